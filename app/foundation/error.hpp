@@ -1,0 +1,55 @@
+#pragma once
+
+// CommandError: the one error that crosses the command boundary. Every operation a command
+// runs returns its result or a CommandError; the command layer hands it to the interface as
+// {"code", "message"}. The wrapping constructors log the low-level detail and return fixed
+// texts, so that no SQL, path or encoder message reaches the interface.
+
+#include <ostream>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+#include "app/foundation/expected.hpp"
+#include "app/foundation/json.hpp"
+
+namespace varnel {
+
+struct CommandError {
+  std::string code;
+  std::string message;
+
+  CommandError() = default;
+  CommandError(std::string code_, std::string message_)
+      : code(std::move(code_)), message(std::move(message_)) {}
+
+  // Wraps an SQLite failure (error_text: the SQLite error's text) under the caller's event code.
+  static CommandError database_at(std::string_view event, std::string_view context,
+                                  std::string_view error_text);
+  // The same with "database_operation_failed" and the caller's file:line as context.
+  static CommandError database(std::string_view error_text,
+                               std::source_location where = std::source_location::current());
+  // Wraps a JSON encoding or decoding failure, or a description of one.
+  static CommandError serialization(std::string_view error_text);
+  // Wraps a file-system failure.
+  static CommandError io(std::string_view error_text);
+
+  // The wire form: {"code": ..., "message": ...}, keys in that order.
+  json::Value to_json() const;
+
+  bool operator==(const CommandError&) const = default;
+};
+
+// Debug form, for test failures and developer logs.
+std::ostream& operator<<(std::ostream& os, const CommandError& error);
+
+template <class T>
+using Result = Expected<T, CommandError>;
+
+// Shorthand for returning an error from a Result-returning function.
+inline Unexpected<CommandError> fail(std::string code, std::string message) {
+  return {CommandError(std::move(code), std::move(message))};
+}
+inline Unexpected<CommandError> fail(CommandError error) { return {std::move(error)}; }
+
+}  // namespace varnel

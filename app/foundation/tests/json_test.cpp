@@ -1,0 +1,168 @@
+#include "app/foundation/json.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+namespace varnel::json {
+namespace {
+
+TEST(JsonDecode, RefusesWhatAStrictReaderMust) {
+  struct Case {
+    const char* text;
+    bool ok;
+  };
+  const Case cases[] = {
+      {R"({"a":1})", true},
+      {R"({"a":1,"a":1})", false},            // duplicate key
+      {R"({"a":{"b":1,"b":2}})", false},      // duplicate key, nested
+      {R"([{"a":1},{"a":1}])", true},         // same key in sibling objects
+      {R"({"a":1} x)", false},                // trailing data
+      {R"({"a":1}   )", true},                // trailing white space
+      {"\"\xff\"", false},                    // invalid UTF-8
+      {R"("\ud800")", false},                 // lone surrogate
+      {R"("\ud83d\ude00")", true},            // surrogate pair
+      {"[1,]", false},
+      {"", false},
+      {"nul", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(parse_strict(c.text).has_value(), c.ok) << c.text;
+  }
+}
+
+TEST(JsonDecode, EnforcesDepthAndSize) {
+  std::string deep(600, '[');
+  deep.append(600, ']');
+  EXPECT_FALSE(parse_strict(deep).has_value());
+  EXPECT_TRUE(parse_strict(deep, DecodeLimits{.max_bytes = 1 << 20, .max_depth = 600}).has_value());
+  EXPECT_FALSE(parse_strict(deep, DecodeLimits{.max_bytes = 1 << 20, .max_depth = 599}).has_value());
+  EXPECT_FALSE(parse_strict("[1,2,3]", DecodeLimits{.max_bytes = 6}).has_value());
+  EXPECT_TRUE(parse_strict("[1,2,3]", DecodeLimits{.max_bytes = 7}).has_value());
+}
+
+TEST(JsonDecode, KeepsNumberKindsAndOrder) {
+  auto v = parse_strict(R"({"z":1,"a":1.0,"m":-1})");
+  ASSERT_TRUE(v.has_value());
+  EXPECT_TRUE((*v)["z"].is_number_integer());
+  EXPECT_TRUE((*v)["a"].is_number_float());
+  EXPECT_EQ(*to_compact(*v), R"({"z":1,"a":1.0,"m":-1})");
+  EXPECT_FALSE(structurally_equal(Value(1), Value(1.0)));
+  EXPECT_TRUE(structurally_equal(Value(1), Value(std::uint64_t{1})));
+  EXPECT_FALSE(structurally_equal(Value(-1), Value(std::uint64_t{1})));
+  EXPECT_FALSE(structurally_equal(*parse_strict(R"({"a":1,"b":2})"), *parse_strict(R"({"b":2,"a":1})")));
+  EXPECT_TRUE(structurally_equal(*parse_strict(R"([1,{"a":[2.5]}])"), *parse_strict(R"([1,{"a":[2.5]}])")));
+}
+
+TEST(JsonWrite, NumberForms) {
+  struct Case {
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0.0, "0.0"},        {-0.0, "-0.0"},      {0.5, "0.5"},         {1.0, "1.0"},
+      {1e-7, "1e-7"},      {1.5e-7, "1.5e-7"},  {0.0001, "0.0001"},   {0.00001, "0.00001"},
+      {1e15, "1000000000000000.0"},             {1e16, "1e16"},       {1e21, "1e21"},
+      {123.456, "123.456"}, {-2.25, "-2.25"},   {0.1 + 0.2, "0.30000000000000004"},
+      {5e-324, "5e-324"},  {1.7976931348623157e308, "1.7976931348623157e308"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(format_double(c.value), c.text);
+    // The text reads back to the same double.
+    EXPECT_EQ(std::strtod(c.text, nullptr), c.value) << c.text;
+  }
+  EXPECT_EQ(format_double(std::numeric_limits<double>::quiet_NaN()), "null");
+  EXPECT_EQ(*to_compact(Value(std::int64_t{-9223372036854775807LL - 1})), "-9223372036854775808");
+  EXPECT_EQ(*to_compact(Value(std::uint64_t{18446744073709551615ULL})), "18446744073709551615");
+}
+
+TEST(JsonWrite, StringEscapes) {
+  struct Case {
+    std::string text;
+    const char* json;
+  };
+  const Case cases[] = {
+      {"plain", R"("plain")"},
+      {"q\"b\\", R"("q\"b\\")"},
+      {"\b\f\n\r\t", R"("\b\f\n\r\t")"},
+      {std::string("\x01\x1f", 2), R"("\u0001\u001f")"},
+      {std::string("\0", 1), R"("\u0000")"},
+      {"/", R"("/")"},
+      {"\x7f", "\"\x7f\""},
+      {"é€😀", "\"é€😀\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(*to_compact(Value(c.text)), c.json);
+  }
+  EXPECT_EQ(to_compact(Value(std::string("\xc3"))).error(), WriteError::kInvalidUtf8);
+  EXPECT_EQ(to_compact(Value::object({{"\xff", 1}})).error(), WriteError::kInvalidUtf8);
+}
+
+TEST(JsonWrite, BoundedSizeAtTheBoundary) {
+  // {"a":"xxxx"} is 8 + n bytes.
+  for (std::size_t n : {0u, 1u, 100u, 5000u, 16376u}) {
+    Value v = Value::object({{"a", std::string(n, 'x')}});
+    const std::uint64_t size = 8 + n;
+    EXPECT_EQ(bounded_size(v, size), size);
+    EXPECT_EQ(bounded_size(v, size - 1), std::nullopt);
+    EXPECT_EQ(to_compact(v)->size(), size);
+  }
+  EXPECT_EQ(bounded_size(Value(nullptr), 0), std::nullopt);
+  // Escapes and multi-byte characters count by their written bytes.
+  EXPECT_EQ(bounded_size(Value("\"é\n"), 100), 2u + 2u + 2u + 2u);
+}
+
+TEST(JsonWrite, CountingSinkNeverAcceptsPartially) {
+  CountingSink sink(5);
+  EXPECT_TRUE(sink.write("abc"));
+  EXPECT_FALSE(sink.write("abc"));
+  EXPECT_EQ(sink.count(), 3u);
+  EXPECT_TRUE(sink.write("ab"));
+  EXPECT_FALSE(sink.write("a"));
+}
+
+TEST(JsonHash, Sha256OfCanonicalText) {
+  EXPECT_EQ(sha256_hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  auto a = canonical_sha256_hex(*parse_strict(R"({"b":1,"a":[1.0,"x"]})"));
+  auto b = canonical_sha256_hex(*parse_strict("{ \"b\" : 1 ,\n \"a\" : [ 1.0 , \"x\" ] }"));
+  EXPECT_EQ(*a, *b);
+  EXPECT_EQ(*a, sha256_hex(R"({"b":1,"a":[1.0,"x"]})"));
+  EXPECT_NE(*a, *canonical_sha256_hex(*parse_strict(R"({"b":1,"a":[1,"x"]})")));
+}
+
+TEST(JsonRecord, AbsentNullAndUnknownKeys) {
+  Value v = *parse_strict(R"({"name":"n","limit":null,"count":3,"extra":true})");
+  {
+    ObjectReader r(v, "args");
+    std::string name;
+    std::optional<std::int64_t> limit, missing;
+    std::uint64_t count = 0;
+    EXPECT_TRUE(r.required("name", name));
+    EXPECT_TRUE(r.has("limit"));
+    EXPECT_TRUE(r.is_null("limit"));
+    EXPECT_FALSE(r.has("missing"));
+    EXPECT_TRUE(r.optional("limit", limit));
+    EXPECT_TRUE(r.optional("missing", missing));
+    EXPECT_TRUE(r.required("count", count));
+    EXPECT_FALSE(limit.has_value());
+    EXPECT_EQ(count, 3u);
+    EXPECT_FALSE(r.no_other_keys());
+    EXPECT_NE(r.error().find("extra"), std::string::npos);
+  }
+  {
+    ObjectReader r(v, "args");
+    std::int64_t x;
+    EXPECT_FALSE(r.required("limit", x));  // null is not a value for a required field
+    std::string s;
+    EXPECT_FALSE(r.required("count", s));  // first error is kept
+    EXPECT_NE(r.error().find("limit"), std::string::npos);
+  }
+  {
+    ObjectReader r(Value::array(), "args");
+    EXPECT_FALSE(r.ok());
+  }
+}
+
+}  // namespace
+}  // namespace varnel::json
