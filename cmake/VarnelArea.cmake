@@ -1,6 +1,6 @@
 # varnel_area(NAME DIR dir [EXCLUDE dirs...] [LINKS targets...])
 #
-# One static library per area: every .cpp below DIR, except those under tests/, fuzz/
+# One static library per area (target varnel_NAME): every .cpp below DIR, except those under tests/, fuzz/
 # and the EXCLUDE folders. The files under any tests/ folder of the area form one
 # GoogleTest program, varnel_NAME_tests, registered with CTest. An area without
 # sources yet defines an interface library so that others can already link it.
@@ -38,6 +38,12 @@ function(varnel_area name)
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${CMAKE_SOURCE_DIR})
     target_link_libraries(${target} INTERFACE ${A_LINKS})
+  endif()
+
+  # An area adds its own packages, generated sources or extra targets in <dir>/area.cmake.
+  set(VARNEL_AREA_TARGET ${target})
+  if(EXISTS ${CMAKE_SOURCE_DIR}/${A_DIR}/area.cmake)
+    include(${CMAKE_SOURCE_DIR}/${A_DIR}/area.cmake)
   endif()
 
   if(VARNEL_TESTS AND tests)
