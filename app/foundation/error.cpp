@@ -1,0 +1,71 @@
+#include "app/foundation/error.hpp"
+
+#include <string>
+
+#include "app/foundation/logging.hpp"
+
+namespace varnel {
+namespace {
+
+constexpr std::string_view kDatabaseCode = "database_error";
+constexpr std::string_view kDatabaseMessage =
+    "The local database operation failed. See the varnel diagnostic log for details.";
+constexpr std::string_view kDatabaseLogMessage = "A local SQLite operation failed.";
+
+std::string debug_quoted(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+}  // namespace
+
+CommandError CommandError::database_at(std::string_view event, std::string_view context,
+                                       std::string_view error_text) {
+  json::Value fields = json::Value::object();
+  fields["context"] = std::string(context);
+  fields["sqliteError"] = std::string(error_text);
+  logging::emit(logging::LogLevel::Error, "database.operation", event, kDatabaseLogMessage, std::move(fields));
+  return CommandError(std::string(kDatabaseCode), std::string(kDatabaseMessage));
+}
+
+CommandError CommandError::database(std::string_view error_text, std::source_location where) {
+  std::string context = where.file_name();
+  context += ':';
+  context += std::to_string(where.line());
+  return database_at("database_operation_failed", context, error_text);
+}
+
+CommandError CommandError::serialization(std::string_view error_text) {
+  json::Value fields = json::Value::object();
+  fields["serializationError"] = std::string(error_text);
+  logging::emit(logging::LogLevel::Error, "serialization", "serialization_failed",
+                "Structured application data could not be encoded or decoded.", std::move(fields));
+  return CommandError("serialization_error", "The card content could not be read or saved.");
+}
+
+CommandError CommandError::io(std::string_view error_text) {
+  json::Value fields = json::Value::object();
+  fields["ioError"] = std::string(error_text);
+  logging::emit(logging::LogLevel::Error, "filesystem.operation", "file_operation_failed",
+                "A local file operation failed.", std::move(fields));
+  return CommandError("file_error", "The file operation failed. See the varnel diagnostic log for details.");
+}
+
+json::Value CommandError::to_json() const {
+  json::Value out = json::Value::object();
+  out["code"] = code;
+  out["message"] = message;
+  return out;
+}
+
+std::ostream& operator<<(std::ostream& os, const CommandError& error) {
+  return os << "CommandError { code: " << debug_quoted(error.code) << ", message: " << debug_quoted(error.message)
+            << " }";
+}
+
+}  // namespace varnel
