@@ -41,7 +41,7 @@ CREATE TABLE library_organization (
 
 -- One row per deck folder of the deck library.
 CREATE TABLE deck_folders (
-  id TEXT PRIMARY KEY NOT NULL CHECK (length(id) BETWEEN 1 AND 128),
+  id TEXT PRIMARY KEY NOT NULL CHECK (length(id) >= 1),
   name TEXT NOT NULL CHECK (length(trim(name)) BETWEEN 1 AND 120),
   sort_order INTEGER NOT NULL DEFAULT 0 CHECK (sort_order >= 0),
   created_at INTEGER NOT NULL,
@@ -375,6 +375,7 @@ CREATE TABLE editor_drafts (
   committed_at INTEGER,
   discarded_at INTEGER,
   conflicted_at INTEGER,
+  CHECK (asset_draft_id IS NULL OR draft_kind IN ('card', 'template')),
   CHECK (committed_at IS NULL OR discarded_at IS NULL),
   CHECK (committed_at IS NULL OR conflicted_at IS NULL),
   CHECK (discarded_at IS NULL OR conflicted_at IS NULL)
