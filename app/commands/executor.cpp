@@ -1,0 +1,183 @@
+#include "app/commands/executor.hpp"
+
+#include <array>
+#include <limits>
+#include <system_error>
+
+#include "app/commands/app_context.hpp"
+#include "app/commands/router.hpp"
+#include "app/foundation/logging.hpp"
+#include "app/foundation/thread_name.hpp"
+
+namespace varnel::app::execution {
+namespace {
+
+constexpr std::array<std::string_view, 10> kControlCommands = {
+    "get_library_session",
+    "cancel_learning_task",
+    "get_platform_capabilities",
+    "cancel_device_sync_session",
+    "cancel_study_target_bundle",
+    "prepare_library_restore_async",
+    "cancel_subject_course_writing",
+    "set_platform_back_interception",
+    "cancel_document_flashcard_generation",
+    "cancel_document_study_guide_generation",
+};
+
+std::uint64_t saturating_micros(std::chrono::steady_clock::duration d) {
+  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(d).count();
+  if (micros <= 0) return 0;
+  return static_cast<std::uint64_t>(micros);
+}
+
+}  // namespace
+
+bool is_control(std::string_view command) {
+  for (auto name : kControlCommands) {
+    if (name == command) return true;
+  }
+  return false;
+}
+
+Result<std::unique_ptr<Executor>> Executor::create(std::string name, std::size_t capacity) {
+  std::unique_ptr<Executor> executor(new Executor(std::move(name), capacity));
+  try {
+    executor->worker_ = std::thread([raw = executor.get()] { raw->worker_loop(); });
+  } catch (const std::system_error&) {
+    return fail(kUnavailableCode, kUnavailableMessage);
+  }
+  return executor;
+}
+
+Executor::~Executor() { close(); }
+
+Executor::Push Executor::try_push(Job& job) {
+  std::lock_guard lock(mutex_);
+  if (closed_) return Push::kClosed;
+  if (queue_.size() >= capacity_) return Push::kFull;
+  queue_.push_back(std::move(job));
+  ready_.notify_one();
+  return Push::kAccepted;
+}
+
+void Executor::close() {
+  std::deque<Job> dropped;
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    dropped.swap(queue_);
+  }
+  ready_.notify_all();
+  dropped.clear();
+  if (worker_.joinable()) {
+    if (worker_.get_id() == std::this_thread::get_id()) {
+      worker_.detach();
+    } else {
+      worker_.join();
+    }
+  }
+}
+
+void Executor::worker_loop() {
+  set_current_thread_name(name_);
+  for (;;) {
+    Job job;
+    {
+      std::unique_lock lock(mutex_);
+      ready_.wait(lock, [this] { return closed_ || !queue_.empty(); });
+      if (queue_.empty()) return;  // closed
+      job = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    run(std::move(job));
+  }
+}
+
+void Executor::run(Job job) {
+  const auto started = std::chrono::steady_clock::now();
+  bool panicked = false;
+  try {
+    job.execute();
+  } catch (...) {
+    panicked = true;
+    logging::report_panic("command executor " + name_);
+  }
+  if (panicked) {
+    // Release the lease and the invocation before the refusal goes out.
+    job.execute = nullptr;
+    job.on_panic();
+  }
+  if (logging::enabled(logging::LogLevel::Debug, "varnel.ipc.execution")) {
+    json::Value fields = json::Value::object();
+    fields["lane"] = name_;
+    fields["queueWaitMicros"] = saturating_micros(started - job.queued_at);
+    fields["executionMicros"] = saturating_micros(std::chrono::steady_clock::now() - started);
+    fields["panicked"] = panicked;
+    logging::emit(logging::LogLevel::Debug, "ipc.execution", "native_dispatch_completed",
+                  "A native command dispatch worker completed a job.", std::move(fields));
+  }
+}
+
+Dispatcher::~Dispatcher() { shutdown(); }
+
+Executor* Dispatcher::executor_for(std::string_view command) {
+  if (shut_down_.load()) return nullptr;
+  const bool control = is_control(command);
+  Slot& slot = control ? control_ : ordinary_;
+  std::call_once(slot.started, [&] {
+    auto created = control ? Executor::create(kControlThreadName, kControlCapacity)
+                           : Executor::create(kOrdinaryThreadName, kOrdinaryCapacity);
+    if (created) slot.executor = std::move(*created);
+  });
+  return slot.executor.get();
+}
+
+void Dispatcher::dispatch(commands::Invocation invocation,
+                          std::optional<library_session::Lease> lease) {
+  Executor* executor = executor_for(invocation.name);
+  const commands::Responder refusal = invocation.responder;
+  if (executor == nullptr) {
+    lease.reset();
+    refusal.reject(CommandError(kUnavailableCode, kUnavailableMessage));
+    return;
+  }
+
+  std::shared_ptr<const commands::Router> router = invocation.app->router();
+  commands::Responder spare = invocation.responder;
+  commands::Responder panic_channel = invocation.responder;
+  Job job;
+  job.execute = [invocation = std::move(invocation), router = std::move(router),
+                 lease = std::move(lease), spare = std::move(spare)]() mutable {
+    const bool handled = router->route_command(invocation);
+    if (!handled) {
+      commands::Invocation dropped = std::move(invocation);
+      (void)dropped;
+      spare.reject(CommandError(commands::kUnknownCommandCode, commands::kUnknownCommandMessage));
+    }
+    lease.reset();
+  };
+  job.on_panic = [panic_channel = std::move(panic_channel)]() mutable {
+    panic_channel.reject(CommandError(commands::kPanickedCode, commands::kPanickedMessage));
+  };
+  job.queued_at = std::chrono::steady_clock::now();
+
+  const Executor::Push pushed = executor->try_push(job);
+  if (pushed == Executor::Push::kAccepted) return;
+  job = Job{};  // releases the lease and the invocation before the refusal goes out
+  if (pushed == Executor::Push::kFull) {
+    refusal.reject(CommandError(kQueueFullCode, kQueueFullMessage));
+  } else {
+    refusal.reject(CommandError(kUnavailableCode, kUnavailableMessage));
+  }
+}
+
+void Dispatcher::shutdown() {
+  shut_down_.store(true);
+  for (Slot* slot : {&control_, &ordinary_}) {
+    std::call_once(slot->started, [] {});
+    if (slot->executor) slot->executor->close();
+  }
+}
+
+}  // namespace varnel::app::execution

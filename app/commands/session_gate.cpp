@@ -1,0 +1,195 @@
+#include "app/commands/session_gate.hpp"
+
+#include <exception>
+#include <limits>
+
+#include "app/commands/app_context.hpp"
+#include "app/commands/executor.hpp"
+
+namespace varnel::app::library_session {
+namespace {
+
+constexpr std::uint64_t kMaxCount = std::numeric_limits<std::uint64_t>::max();
+
+CommandError recovery_required() {
+  return CommandError(kRecoveryRequiredCode, kRecoveryRequiredMessage);
+}
+
+}  // namespace
+
+json::Value SessionStatus::to_json() const {
+  json::Value out = json::Value::object();
+  out["generation"] = generation;
+  out["ready"] = ready;
+  out["restoring"] = restoring;
+  out["recoveryRequired"] = recovery_required;
+  out["lastRestore"] = last_restore;
+  return out;
+}
+
+// The session lock. Every section under it is a few comparisons and counter updates; should one
+// ever unwind, the state can no longer be trusted and the gate refuses everything from then on.
+class Session::Guard {
+ public:
+  explicit Guard(const Session& session)
+      : session_(const_cast<Session&>(session)),
+        lock_(session_.mutex_),
+        exceptions_(std::uncaught_exceptions()) {}
+  ~Guard() {
+    if (std::uncaught_exceptions() > exceptions_) session_.broken_ = true;
+  }
+  bool broken() const { return session_.broken_; }
+  std::unique_lock<std::mutex>& lock() { return lock_; }
+
+ private:
+  Session& session_;
+  std::unique_lock<std::mutex> lock_;
+  int exceptions_;
+};
+
+Lease& Lease::operator=(Lease&& other) noexcept {
+  if (this != &other) {
+    release();
+    session_ = std::move(other.session_);
+  }
+  return *this;
+}
+
+void Lease::release() {
+  if (auto session = std::move(session_)) session->release_lease();
+}
+
+std::shared_ptr<Session> Session::create() { return std::shared_ptr<Session>(new Session()); }
+
+std::optional<CommandError> Session::admission_error(const State& state,
+                                                     std::optional<std::uint64_t> generation) {
+  // A stale request is reported as a changed library even while a restore runs.
+  if (generation.value_or(0) != state.generation) {
+    return CommandError(kGenerationChangedCode, kGenerationChangedMessage);
+  }
+  if (state.recovery_required) return recovery_required();
+  if (state.restoring) return CommandError(kRestoreInProgressCode, kRestoreInProgressMessage);
+  return std::nullopt;
+}
+
+Result<Lease> Session::enter(std::optional<std::uint64_t> generation) {
+  Guard guard(*this);
+  if (guard.broken()) return fail(recovery_required());
+  if (auto error = admission_error(state_, generation)) return fail(std::move(*error));
+  if (state_.active_leases == kMaxCount) return fail(recovery_required());
+  ++state_.active_leases;
+  return Lease(shared_from_this());
+}
+
+Result<Lease> Session::enter_current() {
+  auto current = status();
+  if (!current) return fail(std::move(current).error());
+  return enter(current->generation);
+}
+
+Result<SessionStatus> Session::status() const {
+  Guard guard(*this);
+  if (guard.broken()) return fail(recovery_required());
+  SessionStatus status;
+  status.generation = state_.generation;
+  status.restoring = state_.restoring;
+  status.recovery_required = state_.recovery_required;
+  status.ready = !state_.restoring && !state_.recovery_required;
+  return status;
+}
+
+Result<Replacement> Session::begin_restore(std::optional<std::uint64_t> generation) {
+  Guard guard(*this);
+  if (guard.broken()) return fail(recovery_required());
+  if (auto error = admission_error(state_, generation)) return fail(std::move(*error));
+  state_.restoring = true;
+  // Running commands are allowed to finish; there is no time limit.
+  drained_.wait(guard.lock(), [this] { return broken_ || state_.active_leases == 0; });
+  if (broken_) return fail(recovery_required());
+  return Replacement(shared_from_this());
+}
+
+bool Session::has_active_requests() const {
+  Guard guard(*this);
+  return guard.broken() || state_.active_leases > 0;
+}
+
+std::uint64_t Session::active_lease_count() const {
+  Guard guard(*this);
+  return state_.active_leases;
+}
+
+void Session::release_lease() {
+  Guard guard(*this);
+  if (guard.broken()) return;
+  const std::uint64_t before = state_.active_leases;
+  if (before > 0) --state_.active_leases;
+  if (before <= 1) drained_.notify_all();
+}
+
+void Session::abandon(bool recovery_on_abandon) {
+  Guard guard(*this);
+  if (guard.broken()) return;
+  state_.restoring = false;
+  if (recovery_on_abandon) state_.recovery_required = true;
+}
+
+Replacement::~Replacement() {
+  if (session_ && !finished_) session_->abandon(recovery_on_abandon_);
+}
+
+Result<std::uint64_t> Replacement::finish(bool changed) && {
+  Session& session = *session_;
+  std::uint64_t generation = 0;
+  {
+    Session::Guard guard(session);
+    if (guard.broken()) return fail(recovery_required());
+    if (changed) {
+      if (session.state_.generation == kMaxCount) {
+        // Abandoned by the destructor once the lock is released.
+        return fail(recovery_required());
+      }
+      ++session.state_.generation;
+    }
+    session.state_.restoring = false;
+    session.state_.recovery_required = false;
+    finished_ = true;
+    generation = session.state_.generation;
+  }
+  return generation;
+}
+
+Result<std::optional<std::uint64_t>> requested_generation(const commands::Payload& payload) {
+  const auto* value = std::get_if<json::Value>(&payload);
+  if (value == nullptr || !value->is_object()) return std::optional<std::uint64_t>();
+  auto member = value->find("libraryGeneration");
+  if (member == value->end() || member->is_null()) return std::optional<std::uint64_t>();
+  // The strict decoder keeps written integers as integers: 1.0 and 1e0 are floating point.
+  if (member->is_number_unsigned()) return std::optional<std::uint64_t>(member->get<std::uint64_t>());
+  if (member->is_number_integer() && member->get<std::int64_t>() >= 0) {
+    return std::optional<std::uint64_t>(static_cast<std::uint64_t>(member->get<std::int64_t>()));
+  }
+  return fail(kInvalidGenerationCode, kInvalidGenerationMessage);
+}
+
+void handle(commands::Invocation invocation) {
+  AppContext& app = *invocation.app;
+  if (invocation.name == "get_library_session" ||
+      invocation.name == "prepare_library_restore_async") {
+    app.dispatcher().dispatch(std::move(invocation), std::nullopt);
+    return;
+  }
+  auto generation = requested_generation(invocation.payload);
+  if (!generation) {
+    invocation.responder.reject(generation.error());
+    return;
+  }
+  auto lease = app.session().enter(*generation);
+  if (!lease) {
+    invocation.responder.reject(lease.error());
+    return;
+  }
+  app.dispatcher().dispatch(std::move(invocation), std::move(*lease));
+}
+
+}  // namespace varnel::app::library_session

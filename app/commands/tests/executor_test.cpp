@@ -1,0 +1,128 @@
+#include "app/commands/executor.hpp"
+
+#include <future>
+#include <stdexcept>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "app/commands/adapter.hpp"
+#include "app/commands/command_table.hpp"
+#include "app/commands/tests/command_harness.hpp"
+
+namespace varnel::app::commands {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::CommandHarness;
+using testing::error_code;
+using testing::Gate;
+
+struct BlockingCommands {
+  Gate started;
+  Gate release;
+};
+
+CommandHarness make_harness(BlockingCommands& blocking) {
+  return CommandHarness(
+      {{"test_block_worker", 0, false, false},
+       {"test_quick_answer", 0, false, false},
+       {"test_throw_exception", 0, false, false}},
+      [&blocking](Router& router) {
+        add_sync(router, "test_block_worker", [&blocking]() -> Result<json::Value> {
+          blocking.started.open();
+          blocking.release.wait();
+          return json::Value("released");
+        });
+        add_sync(router, "test_quick_answer", []() -> Result<json::Value> {
+          return json::Value{{"ok", true}};
+        });
+        add_sync(router, "test_throw_exception", []() -> Result<json::Value> {
+          throw std::runtime_error("a bug");
+        });
+        // A control command, so that the test sees the control executor answer.
+        add_sync(router, "cancel_learning_task", []() -> Result<json::Value> {
+          return json::Value("cancelled");
+        });
+      });
+}
+
+TEST(CommandExecutors, ControlListIsExactAndMatchesTheTable) {
+  std::size_t control = 0;
+  for (const auto& spec : command_table()) {
+    EXPECT_EQ(execution::is_control(spec.name), spec.control) << spec.name;
+    control += spec.control ? 1 : 0;
+  }
+  EXPECT_EQ(control, 10u);
+  EXPECT_FALSE(execution::is_control("Get_library_session"));
+  EXPECT_FALSE(execution::is_control("get_library_session "));
+  EXPECT_FALSE(execution::is_control("no_such_command"));
+}
+
+TEST(CommandExecutors, FullOrdinaryQueueRefusesAtOnceWhileControlStillAnswers) {
+  BlockingCommands blocking;
+  auto harness = make_harness(blocking);
+  auto running = harness.send("test_block_worker", json::Value::object());
+  ASSERT_TRUE(blocking.started.wait_for(5s));
+
+  std::vector<std::future<CallOutcome>> queued;
+  for (std::size_t i = 0; i < execution::kOrdinaryCapacity; ++i) {
+    queued.push_back(harness.send("test_quick_answer", json::Value::object()));
+  }
+  for (auto& f : queued) EXPECT_EQ(f.wait_for(0ms), std::future_status::timeout);
+
+  auto refused = harness.send("test_quick_answer", json::Value::object());
+  ASSERT_EQ(refused.wait_for(0ms), std::future_status::ready) << "a full queue answers at once";
+  EXPECT_EQ(refused.get().command_error(),
+            CommandError(execution::kQueueFullCode, execution::kQueueFullMessage));
+  // The refused call gave its lease back before it was answered.
+  EXPECT_EQ(harness.app->session().active_lease_count(), execution::kOrdinaryCapacity + 1);
+
+  auto control = harness.call("cancel_learning_task");
+  EXPECT_TRUE(control.resolved);
+  EXPECT_EQ(control.value, "cancelled");
+
+  blocking.release.open();
+  EXPECT_EQ(running.get().value, "released");
+  for (auto& f : queued) {
+    auto outcome = f.get();
+    EXPECT_TRUE(outcome.resolved);
+  }
+  EXPECT_EQ(harness.settled_lease_count(), 0u);
+}
+
+TEST(CommandExecutors, ExceptionIsAnsweredAsPanicAndTheWorkerGoesOn) {
+  BlockingCommands blocking;
+  auto harness = make_harness(blocking);
+  auto outcome = harness.call("test_throw_exception");
+  EXPECT_EQ(outcome.command_error(), CommandError(kPanickedCode, kPanickedMessage));
+  EXPECT_EQ(harness.app->session().active_lease_count(), 0u);
+  auto next = harness.call("test_quick_answer");
+  EXPECT_TRUE(next.resolved);
+  EXPECT_EQ(next.value, json::Value({{"ok", true}}));
+}
+
+TEST(CommandExecutors, NamesWithoutAnAdapterAreUnknown) {
+  BlockingCommands blocking;
+  auto harness = make_harness(blocking);
+  // In the table but not registered here, and not in the table at all.
+  for (const char* name : {"get_deck", "list_decks", "no_such_command", "Get_settings"}) {
+    auto outcome = harness.call(name);
+    EXPECT_EQ(outcome.command_error(),
+              CommandError(kUnknownCommandCode, kUnknownCommandMessage))
+        << name;
+  }
+  EXPECT_EQ(harness.settled_lease_count(), 0u);
+}
+
+TEST(CommandExecutors, ShutDownDispatcherRefusesAsUnavailable) {
+  BlockingCommands blocking;
+  auto harness = make_harness(blocking);
+  harness.app->dispatcher().shutdown();
+  auto outcome = harness.call("test_quick_answer");
+  EXPECT_EQ(error_code(outcome), execution::kUnavailableCode);
+  EXPECT_EQ(harness.app->session().active_lease_count(), 0u);
+}
+
+}  // namespace
+}  // namespace varnel::app::commands
