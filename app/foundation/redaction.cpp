@@ -229,6 +229,21 @@ std::string bounded_text(std::string_view text, std::size_t max_chars) {
   return out;
 }
 
+std::string first_characters(std::string_view text, std::size_t max_chars) {
+  std::string valid;
+  if (!is_valid_utf8(text)) {
+    valid = valid_utf8(text);
+    text = valid;
+  }
+  std::size_t chars = 0;
+  std::size_t i = 0;
+  while (i < text.size() && chars < max_chars) {
+    i += utf8_sequence_length(text, i);
+    ++chars;
+  }
+  return std::string(text.substr(0, i));
+}
+
 std::string normalized_key(std::string_view key) {
   std::string out;
   out.reserve(key.size());

@@ -30,6 +30,9 @@ inline constexpr int kMaxFieldDepth = 8;
 // by "… [truncated N characters]", N being the number removed.
 std::string bounded_text(std::string_view text, std::size_t max_chars);
 
+// The first max characters of the text, without any note of what was cut.
+std::string first_characters(std::string_view text, std::size_t max_chars);
+
 // ASCII capitals to small letters, "-" and "_" removed: "X-Api_Key" -> "xapikey".
 std::string normalized_key(std::string_view key);
 

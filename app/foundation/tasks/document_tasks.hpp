@@ -1,0 +1,257 @@
+#pragma once
+
+// Document tasks: long work on one document (preparing it, generating flashcards, writing a
+// study guide, editing an image set). The registry allows at most one task per document, gives
+// each a CancellationSignal and a live progress record, and makes the running task visible to
+// the code inside its work (so that AI requests deep inside can account on it) through a
+// binding to the worker thread.
+//
+// Locks: the registry mutex may be taken before a task's progress mutex, never the reverse.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/foundation/error.hpp"
+#include "app/foundation/json.hpp"
+#include "app/foundation/poisonable_mutex.hpp"
+#include "app/foundation/tasks/activity_gate.hpp"
+#include "app/foundation/tasks/cancellation_signal.hpp"
+
+namespace varnel::tasks {
+
+inline constexpr std::size_t kMaxPhaseChars = 80;
+
+// The live progress of one task, as the interface polls it.
+struct DocumentTaskProgress {
+  std::int64_t started_at = 0;  // Unix ms UTC
+  std::string phase = "preparing";
+  std::int64_t phase_started_at = 0;
+  std::optional<std::uint64_t> current_window;
+  std::optional<std::uint64_t> current_window_end;
+  std::uint64_t completed_windows = 0;
+  std::uint64_t total_windows = 0;
+  std::optional<std::int64_t> current_page_start;
+  std::optional<std::int64_t> current_page_end;
+  std::optional<std::uint64_t> current_partition;
+  std::optional<std::string> provider_kind;
+  std::optional<std::string> model_id;
+  std::optional<std::string> requested_reasoning_effort;
+  std::string reasoning_effort = "none";
+  std::optional<std::int64_t> current_request_started_at;
+  std::optional<std::string> current_request_stage;
+  std::optional<std::uint64_t> current_request_bytes;
+  std::optional<std::uint64_t> current_request_text_bytes;
+  std::optional<std::uint64_t> current_request_image_count;
+  std::optional<std::uint64_t> current_request_evidence_bytes;
+  std::optional<std::uint64_t> current_request_max_output_tokens;
+  std::uint64_t provider_request_count = 0;
+  std::uint64_t retry_count = 0;
+  std::uint64_t transient_retry_count = 0;
+  std::uint64_t compatibility_retry_count = 0;
+  std::uint64_t contract_repair_retry_count = 0;
+  std::uint64_t output_compaction_retry_count = 0;
+  std::uint64_t prompt_tokens = 0;
+  std::uint64_t completion_tokens = 0;
+  std::uint64_t reasoning_tokens = 0;
+  std::uint64_t total_tokens = 0;
+  std::uint64_t cached_prompt_tokens = 0;
+  std::uint64_t cache_write_tokens = 0;
+  std::uint64_t usage_reported_requests = 0;
+  std::uint64_t usage_unreported_requests = 0;
+  std::string provider_activity = "preparing";
+  std::optional<std::int64_t> last_provider_activity_at;
+  std::optional<std::int64_t> last_model_activity_at;
+
+  // Every key in camelCase, in the order above; absent values as null.
+  json::Value to_json() const;
+  bool operator==(const DocumentTaskProgress&) const = default;
+};
+
+// The durable AI generation operation of a task, owned by the AI runtime. The registry keeps
+// it in the task's slot and finishes it with the work's outcome when the work returns.
+class TaskGenerationOperation {
+ public:
+  virtual ~TaskGenerationOperation() = default;
+  // Records the outcome once; must not fail its caller.
+  virtual void finish(const Result<void>& outcome) = 0;
+};
+
+// One running task. Copies share the signal, the progress and the generation slot.
+class ActiveDocumentTask {
+ public:
+  const std::string& document_id() const;
+  const CancellationSignal& signal() const;
+
+  // A copy of the progress; empty when its lock is poisoned.
+  std::optional<DocumentTaskProgress> progress() const;
+
+  // Runs change on the progress under its lock; false (nothing done) when the lock is poisoned.
+  // An exception out of change poisons the lock.
+  bool update_progress(const std::function<void(DocumentTaskProgress&)>& change) const;
+
+  // The generation operation slot; empty when its lock is poisoned. Hold the guard only while
+  // reading or filling the slot.
+  struct GenerationSlot {
+    PoisonableMutex::Guard guard;
+    std::shared_ptr<TaskGenerationOperation>& operation;
+  };
+  std::optional<GenerationSlot> generation_slot() const;
+
+  bool operator==(const ActiveDocumentTask& other) const { return shared_ == other.shared_; }
+
+ private:
+  friend class DocumentTaskRegistry;
+  struct Shared;
+  explicit ActiveDocumentTask(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+  std::shared_ptr<Shared> shared_;
+};
+
+// The claim on a document's slot. Releasing it cancels the task's signal (waking whatever
+// still waits on it) and removes the document's entry from the registry.
+class DocumentRegistration {
+ public:
+  DocumentRegistration(DocumentRegistration&&) noexcept = default;
+  DocumentRegistration& operator=(DocumentRegistration&&) = delete;
+  ~DocumentRegistration() { release(); }
+  void release();
+
+ private:
+  friend class DocumentTaskRegistry;
+  struct RegistryState;
+  DocumentRegistration(std::shared_ptr<RegistryState> registry, std::string document_id, CancellationSignal signal)
+      : registry_(std::move(registry)), document_id_(std::move(document_id)), signal_(std::move(signal)) {}
+
+  std::shared_ptr<RegistryState> registry_;  // empty once released
+  std::string document_id_;
+  CancellationSignal signal_;
+};
+
+// A successful reservation: the task, its registration and its activity-gate admission, all
+// released together (registration first) when this is destroyed.
+class ReservedDocumentTask {
+ public:
+  ReservedDocumentTask(ReservedDocumentTask&&) noexcept = default;
+  ReservedDocumentTask& operator=(ReservedDocumentTask&&) = delete;
+
+  const ActiveDocumentTask& task() const { return task_; }
+
+ private:
+  friend class DocumentTaskRegistry;
+  ReservedDocumentTask(ActivityGuard admission, ActiveDocumentTask task, DocumentRegistration registration)
+      : admission_(std::move(admission)), task_(std::move(task)), registration_(std::move(registration)) {}
+
+  // Destroyed in reverse order: the registration before the admission.
+  ActivityGuard admission_;
+  ActiveDocumentTask task_;
+  DocumentRegistration registration_;
+};
+
+class DocumentTaskRegistry {
+ public:
+  // A registry of its own that admits its tasks through gate (the process shares process()).
+  explicit DocumentTaskRegistry(ActivityGate gate);
+
+  // The one registry of the process, admitting through ActivityGate::process().
+  static DocumentTaskRegistry& process();
+
+  // Admits a task at the activity gate and claims the document. Refusals: the gate's own,
+  // "document_task_registry_unavailable", "document_generation_already_running",
+  // "invalid_system_clock".
+  Result<ReservedDocumentTask> reserve(std::string_view document_id);
+
+  // Cancels the document's task; it stops at its next check and stays active until then.
+  Result<void> cancel(std::string_view document_id);
+
+  std::optional<DocumentTaskProgress> progress(std::string_view document_id) const;
+  bool is_active(std::string_view document_id) const;
+  bool is_canceled(std::string_view document_id) const;
+  // A broken registry answers false here but 1 from active_count(), so that nobody concludes
+  // both "nothing runs" and "free to use every worker".
+  bool has_active_tasks() const;
+  std::uint64_t active_count() const;
+
+  // Breaks the registry for the rest of the process. For tests, and for a holder that finds
+  // the registry inconsistent.
+  void poison();
+
+ private:
+  std::shared_ptr<DocumentRegistration::RegistryState> state_;
+  ActivityGate gate_;
+};
+
+// Makes task the current document task of this thread until destroyed (bindings nest). A
+// task's work runs under one; code that hands part of the work to another thread binds the
+// task there too: auto task = current_document_task(); pool.run([task] { bind... }).
+class CurrentDocumentTaskBinding {
+ public:
+  explicit CurrentDocumentTaskBinding(ActiveDocumentTask task);
+  ~CurrentDocumentTaskBinding();
+  CurrentDocumentTaskBinding(const CurrentDocumentTaskBinding&) = delete;
+  CurrentDocumentTaskBinding& operator=(const CurrentDocumentTaskBinding&) = delete;
+
+ private:
+  ActiveDocumentTask task_;
+  const ActiveDocumentTask* previous_;
+};
+
+// The task whose work runs on this thread, if any.
+std::optional<ActiveDocumentTask> current_document_task();
+
+// The non-generic core of running a reserved task: binds it, runs work, finishes its
+// generation operation with the outcome and releases the reservation. When work throws, the
+// reservation is still released, and the operation is left unfinished.
+void run_reserved_document_task_boxed(ReservedDocumentTask reserved, const std::function<Result<void>()>& work);
+
+// Runs work (returning Result<T>) as the reserved task and returns its result unchanged.
+template <class Work>
+auto run_reserved_document_task(ReservedDocumentTask reserved, Work&& work) -> decltype(work()) {
+  std::optional<decltype(work())> result;
+  run_reserved_document_task_boxed(std::move(reserved), [&]() -> Result<void> {
+    result.emplace(work());
+    if (result->has_value()) return {};
+    return fail(result->error());
+  });
+  return std::move(*result);
+}
+
+// The operations of the process-wide registry.
+Result<ReservedDocumentTask> reserve_document_task(std::string_view document_id);
+
+// Reserves and runs; when the reservation is refused the work never starts.
+template <class Work>
+auto run_document_task(std::string_view document_id, Work&& work) -> decltype(work()) {
+  auto reserved = reserve_document_task(document_id);
+  if (!reserved) return fail(std::move(reserved).error());
+  return run_reserved_document_task(std::move(*reserved), std::forward<Work>(work));
+}
+
+Result<void> cancel_document_task(std::string_view document_id);
+std::optional<DocumentTaskProgress> document_task_progress(std::string_view document_id);
+bool is_document_task_active(std::string_view document_id);
+bool is_document_task_canceled(std::string_view document_id);
+bool has_active_document_tasks();
+std::uint64_t active_document_task_count();
+
+// The signal of the current document task.
+std::optional<CancellationSignal> current_signal();
+
+// Where the current task is. Windows and pages are optional; a phase that differs from the
+// stored one (after cutting to 80 characters) restarts phaseStartedAt. The phases "outline",
+// "curating" and "generating" start a new provider conversation: activity back to "connecting".
+struct PhaseRange {
+  std::optional<std::uint64_t> current_window{};
+  std::optional<std::uint64_t> current_window_end{};
+  std::uint64_t completed_windows = 0;
+  std::uint64_t total_windows = 0;
+  std::optional<std::int64_t> current_page_start{};
+  std::optional<std::int64_t> current_page_end{};
+  std::optional<std::uint64_t> current_partition{};
+};
+void set_current_task_phase_range(std::string_view phase, const PhaseRange& range = {});
+
+}  // namespace varnel::tasks
