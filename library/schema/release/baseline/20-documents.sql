@@ -143,6 +143,9 @@ CREATE TABLE document_source_files (
 CREATE INDEX document_source_files_document_idx ON document_source_files (document_id, file_ordinal);
 
 -- One source unit (page, slide, section, image ...) of a document's canonical form.
+-- It must be created after document_source_files: SQLite cascades a document's deletion into the
+-- most recently created child table first, so the units go before their restricting file reference
+-- is checked.
 CREATE TABLE document_source_units (
   document_id TEXT NOT NULL REFERENCES documents(id) ON DELETE CASCADE,
   unit_number INTEGER NOT NULL CHECK (unit_number >= 1),
