@@ -1,0 +1,36 @@
+#pragma once
+
+// Which schema lineage a library file belongs to, and the integrity check run after every
+// schema change. Both only read.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "library/database/sqlite.hpp"
+#include "library/database/step_result.hpp"
+
+namespace varnel::library {
+
+inline constexpr std::string_view kPublicLineage = "varnel-public-v1";
+
+enum class LineageKind { kEmpty, kPrePublic, kPublic, kRelease, kUnsupported };
+
+struct DatabaseLineage {
+  LineageKind kind = LineageKind::kEmpty;
+  // For kUnsupported: the stored lineage value, or "missing" when schema_metadata holds none.
+  std::string text;
+
+  bool operator==(const DatabaseLineage&) const = default;
+};
+
+// Classifies a file by its schema_metadata table (or the lack of one).
+StepResult<DatabaseLineage> inspect_lineage(sqlite::Connection& connection);
+
+// The first foreign-key violation, then SQLite's integrity_check.
+StepResult<void> verify_integrity(sqlite::Connection& connection);
+
+// The 64-bit user_version, or "Could not read SQLite user_version: {error}".
+StepResult<std::int64_t> read_user_version(sqlite::Connection& connection);
+
+}  // namespace varnel::library

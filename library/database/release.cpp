@@ -1,0 +1,401 @@
+#include "library/database/release.hpp"
+
+#include "library/database/lineage.hpp"
+#include "library/database/release_validation.hpp"
+
+namespace varnel::library::release {
+
+namespace {
+
+constexpr std::string_view kInsertLedgerRow =
+    "INSERT INTO schema_migrations(version, name, checksum, applied_at) VALUES (?1, ?2, ?3, ?4)";
+
+std::string with_error(std::string_view sentence, const sqlite::Error& error) {
+  std::string text(sentence);
+  text += error.message;
+  return text;
+}
+
+StepResult<void> insert_ledger_row(sqlite::Connection& connection, std::int64_t version,
+                                   std::string_view name, std::string_view checksum,
+                                   std::int64_t applied_at) {
+  auto statement = connection.prepare(kInsertLedgerRow);
+  if (!statement) return unexpected(statement.error().message);
+  if (auto bound = statement->bind_all(version, name, checksum, applied_at); !bound) {
+    return unexpected(bound.error().message);
+  }
+  if (auto ran = statement->run(); !ran) return unexpected(ran.error().message);
+  return {};
+}
+
+// Reads every (type, name, sql) row of a verifier database into a map.
+StepResult<ObjectMap> read_objects(sqlite::Connection& connection, std::string_view label) {
+  const std::string tail = std::string(label) + " schema verifier: ";
+  auto statement = connection.prepare(
+      "SELECT type, name, sql FROM sqlite_schema WHERE sql IS NOT NULL AND name NOT LIKE "
+      "'sqlite_%'");
+  if (!statement) return unexpected(with_error("Could not inspect the " + tail, statement.error()));
+  ObjectMap objects;
+  bool first = true;
+  for (;;) {
+    auto row = statement->step();
+    if (!row) {
+      // A failure on the first step is a failure to start the query.
+      const std::string_view verb = first ? "Could not read the " : "Could not decode the ";
+      return unexpected(with_error(std::string(verb) + tail, row.error()));
+    }
+    first = false;
+    if (!*row) break;
+    auto type = statement->text(0);
+    auto name = statement->text(1);
+    auto sql = statement->text(2);
+    if (!type || !name || !sql) {
+      const sqlite::Error& error = !type ? type.error() : !name ? name.error() : sql.error();
+      return unexpected(with_error("Could not decode the " + tail, error));
+    }
+    objects.emplace(ObjectKey{std::move(*type), std::move(*name)}, normalize_schema_sql(*sql));
+  }
+  return objects;
+}
+
+// Decodes one UTF-8 character at text[i]: its code point and byte length. A byte that does not
+// start a valid sequence counts as one character that is not white space.
+std::pair<char32_t, std::size_t> decode_utf8(std::string_view text, std::size_t i) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char lead = byte(i);
+  if (lead < 0x80) return {lead, 1};
+  std::size_t length = 0;
+  char32_t cp = 0;
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2;
+    cp = lead & 0x1F;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3;
+    cp = lead & 0x0F;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4;
+    cp = lead & 0x07;
+  } else {
+    return {0xFFFD, 1};
+  }
+  if (i + length > text.size()) return {0xFFFD, 1};
+  for (std::size_t k = 1; k < length; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return {0xFFFD, 1};
+    cp = (cp << 6) | (byte(i + k) & 0x3F);
+  }
+  return {cp, length};
+}
+
+// The Unicode White_Space property.
+bool is_white_space(char32_t cp) {
+  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
+         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
+         cp == 0x205F || cp == 0x3000;
+}
+
+std::string_view trim_white_space(std::string_view text) {
+  std::size_t begin = text.size();
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto [cp, length] = decode_utf8(text, i);
+    if (!is_white_space(cp)) {
+      if (begin == text.size()) begin = i;
+      end = i + length;
+    }
+    i += length;
+  }
+  if (begin == text.size()) return {};
+  return text.substr(begin, end - begin);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+StepResult<void> write_release_ledger(sqlite::Connection& connection, const ReleaseScripts& scripts,
+                                      const MillisClock& clock) {
+  {
+    auto statement = connection.prepare(
+        "INSERT INTO schema_metadata(key, value) VALUES ('schema_lineage', ?1) "
+        "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+    if (!statement) {
+      return unexpected(with_error("Could not set the release schema lineage: ", statement.error()));
+    }
+    auto ran = statement->bind(1, kReleaseLineage);
+    if (ran) ran = statement->run();
+    if (!ran) return unexpected(with_error("Could not set the release schema lineage: ", ran.error()));
+  }
+  if (auto ran = connection.execute("DELETE FROM schema_migrations"); !ran) {
+    return unexpected(with_error("Could not replace the legacy migration ledger: ", ran.error()));
+  }
+  if (auto ran = connection.execute("DELETE FROM data_repairs"); !ran) {
+    return unexpected(with_error("Could not replace the legacy repair ledger: ", ran.error()));
+  }
+  auto now = clock();
+  if (!now) return unexpected(std::move(now).error());
+  if (auto inserted = insert_ledger_row(connection, 1, kBaselineName, scripts.baseline_checksum(), *now);
+      !inserted) {
+    return unexpected("Could not record the release baseline: " + inserted.error());
+  }
+  if (auto stamped = connection.set_user_version(1); !stamped) {
+    return unexpected(with_error("Could not stamp the release schema version: ", stamped.error()));
+  }
+  return {};
+}
+
+StepResult<void> apply_migration(sqlite::Connection& connection, const ReleaseScripts& scripts,
+                                 const ReleaseMigration& migration, const MillisClock& clock) {
+  const std::string version = std::to_string(migration.version);
+  if (script_checksum(migration.sql) != migration.checksum) {
+    return unexpected("Bundled release migration " + version + " checksum mismatch.");
+  }
+  if (auto ran = connection.execute(migration.sql); !ran) {
+    return unexpected(with_error("Could not apply release migration " + version + ": ", ran.error()));
+  }
+  auto now = clock();
+  if (!now) return unexpected(std::move(now).error());
+  if (auto inserted =
+          insert_ledger_row(connection, migration.version, migration.name, migration.checksum, *now);
+      !inserted) {
+    return unexpected("Could not record release migration " + version + ": " + inserted.error());
+  }
+  if (auto stamped = connection.set_user_version(migration.version); !stamped) {
+    return unexpected(with_error("Could not set release SQLite user_version to " + version + ": ",
+                                 stamped.error()));
+  }
+  if (auto valid = validate_supported_input(connection, scripts); !valid) {
+    return unexpected(std::move(valid).error());
+  }
+  return verify_integrity(connection);
+}
+
+StepResult<void> initialize_fresh(sqlite::Connection& connection, const ReleaseScripts& scripts,
+                                  const MillisClock& clock) {
+  // The bytes must be the ones the build hashed; a library stamped with other bytes could never
+  // be validated again.
+  if (script_checksum(scripts.baseline_sql()) != scripts.baseline_checksum()) {
+    return unexpected(std::string("Bundled release baseline checksum mismatch."));
+  }
+  if (auto begun = connection.execute("BEGIN IMMEDIATE"); !begun) {
+    return unexpected(with_error("Could not begin release-baseline initialization: ", begun.error()));
+  }
+  auto steps = [&]() -> StepResult<void> {
+    if (auto ran = connection.execute(scripts.baseline_sql()); !ran) {
+      return unexpected(with_error("Could not create the Varnel 0.1 release schema: ", ran.error()));
+    }
+    if (auto written = write_release_ledger(connection, scripts, clock); !written) return written;
+    auto version = validate_supported_input(connection, scripts);
+    if (!version) return unexpected(std::move(version).error());
+    if (*version != 1) {
+      return unexpected(std::string("The staged release baseline has an unexpected schema version."));
+    }
+    for (const auto& migration : scripts.migrations()) {
+      if (auto applied = apply_migration(connection, scripts, migration, clock); !applied) {
+        return applied;
+      }
+    }
+    if (auto valid = validate_input(connection, scripts); !valid) return valid;
+    if (auto committed = connection.execute("COMMIT"); !committed) {
+      return unexpected(with_error("Could not commit the Varnel 0.1 release schema: ",
+                                   committed.error()));
+    }
+    return {};
+  };
+  auto result = steps();
+  if (!result) connection.rollback_if_open();
+  return result;
+}
+
+StepResult<bool> apply_migrations_through(sqlite::Connection& connection,
+                                          const ReleaseScripts& scripts, const MillisClock& clock) {
+  auto start = validate_supported_input(connection, scripts);
+  if (!start) return unexpected(std::move(start).error());
+  const std::int64_t from = *start;
+  bool applied_any = false;
+  for (const auto& migration : scripts.migrations()) {
+    if (migration.version <= from) continue;
+    const std::string version = std::to_string(migration.version);
+    auto transaction = sqlite::ImmediateTransaction::begin(connection);
+    if (!transaction) {
+      return unexpected(
+          with_error("Could not begin release migration " + version + ": ", transaction.error()));
+    }
+    if (auto applied = apply_migration(connection, scripts, migration, clock); !applied) {
+      transaction->rollback();
+      return unexpected(std::move(applied).error());
+    }
+    if (auto committed = transaction->commit(); !committed) {
+      return unexpected(
+          with_error("Could not commit release migration " + version + ": ", committed.error()));
+    }
+    applied_any = true;
+  }
+  auto end = validate_supported_input(connection, scripts);
+  if (!end) return unexpected(std::move(end).error());
+  if (*end != scripts.current_version()) {
+    return unexpected("This release database is schema " + std::to_string(*end) + "; schema " +
+                      std::to_string(scripts.current_version()) + " is required after migration.");
+  }
+  return applied_any;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+std::string normalize_schema_sql(std::string_view sql) {
+  std::string out;
+  out.reserve(sql.size());
+  bool pending_space = false;
+  char quote = 0;  // the open quote character, or 0
+  bool in_bracket = false;
+  std::size_t i = 0;
+  while (i < sql.size()) {
+    const auto [cp, length] = decode_utf8(sql, i);
+    if (quote != 0) {
+      out.append(sql.substr(i, length));
+      i += length;
+      if (cp == static_cast<unsigned char>(quote)) {
+        if (i < sql.size() && sql[i] == quote) {
+          out.push_back(quote);  // a doubled quote stays inside
+          ++i;
+        } else {
+          quote = 0;
+        }
+      }
+      continue;
+    }
+    if (in_bracket) {
+      out.append(sql.substr(i, length));
+      i += length;
+      if (cp == U']') in_bracket = false;
+      continue;
+    }
+    if (is_white_space(cp)) {
+      pending_space = true;
+      i += length;
+      continue;
+    }
+    if (pending_space && !out.empty()) out.push_back(' ');
+    pending_space = false;
+    out.append(sql.substr(i, length));
+    i += length;
+    if (cp == U'"' || cp == U'\'' || cp == U'`') {
+      quote = static_cast<char>(cp);
+    } else if (cp == U'[') {
+      in_bracket = true;
+    }
+  }
+  return std::string(trim_white_space(out));
+}
+
+StepResult<std::vector<SchemaObject>> schema_objects(sqlite::Connection& connection) {
+  auto statement = connection.prepare(
+      "SELECT type, name, RTRIM(sql, ';') FROM sqlite_schema "
+      "WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite_%' AND name NOT GLOB 'card_search_fts_*' "
+      "ORDER BY CASE type WHEN 'table' THEN 0 WHEN 'view' THEN 1 WHEN 'index' THEN 2 "
+      "WHEN 'trigger' THEN 3 ELSE 4 END, name");
+  if (!statement) {
+    return unexpected(with_error("Could not inspect release schema objects: ", statement.error()));
+  }
+  std::vector<SchemaObject> objects;
+  bool first = true;
+  for (;;) {
+    auto row = statement->step();
+    if (!row) {
+      return unexpected(with_error(first ? "Could not read release schema objects: "
+                                         : "Could not decode release schema objects: ",
+                                   row.error()));
+    }
+    first = false;
+    if (!*row) break;
+    auto type = statement->text(0);
+    auto name = statement->text(1);
+    auto sql = statement->text(2);
+    if (!type || !name || !sql) {
+      const sqlite::Error& error = !type ? type.error() : !name ? name.error() : sql.error();
+      return unexpected(with_error("Could not decode release schema objects: ", error));
+    }
+    objects.push_back(
+        SchemaObject{std::move(*type), std::move(*name), normalize_schema_sql(*sql)});
+  }
+  return objects;
+}
+
+StepResult<void> verify_schema_matches_release_baseline(sqlite::Connection& connection,
+                                                        const ReleaseScripts& scripts) {
+  auto verifier = sqlite::Connection::open_memory();
+  if (!verifier) {
+    return unexpected(with_error("Could not open the release schema verifier: ", verifier.error()));
+  }
+  if (auto loaded = verifier->execute(scripts.baseline_sql()); !loaded) {
+    return unexpected(with_error("Could not load the release schema verifier: ", loaded.error()));
+  }
+  auto live = schema_objects(connection);
+  if (!live) return unexpected(std::move(live).error());
+  auto expected = schema_objects(*verifier);
+  if (!expected) return unexpected(std::move(expected).error());
+  if (*live != *expected) {
+    return unexpected(std::string(
+        "The legacy schema-30 objects do not match the canonical 0.1 release baseline. The "
+        "database was not relabelled."));
+  }
+  return {};
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace object_delta {
+
+StepResult<ObjectMap> bundled_objects(const ReleaseScripts& scripts, std::int64_t version,
+                                      std::string_view label) {
+  const std::string tail = std::string(label) + " schema verifier: ";
+  auto verifier = sqlite::Connection::open_memory();
+  if (!verifier) return unexpected(with_error("Could not open the " + tail, verifier.error()));
+  if (auto loaded = verifier->execute(scripts.baseline_sql()); !loaded) {
+    return unexpected(with_error("Could not load the " + tail, loaded.error()));
+  }
+  for (const auto& migration : scripts.migrations()) {
+    if (migration.version > version) continue;
+    if (auto loaded = verifier->execute(migration.sql); !loaded) {
+      return unexpected(with_error("Could not load the " + tail, loaded.error()));
+    }
+  }
+  return read_objects(*verifier, label);
+}
+
+StepResult<std::vector<ObjectMap>> build_all(const ReleaseScripts& scripts) {
+  // One database taking the migrations in turn gives the same maps as a fresh build per
+  // version, at a twenty-sixth of the cost.
+  constexpr std::string_view kLabel = "release";
+  const std::string tail = std::string(kLabel) + " schema verifier: ";
+  auto verifier = sqlite::Connection::open_memory();
+  if (!verifier) return unexpected(with_error("Could not open the " + tail, verifier.error()));
+  if (auto loaded = verifier->execute(scripts.baseline_sql()); !loaded) {
+    return unexpected(with_error("Could not load the " + tail, loaded.error()));
+  }
+  std::vector<ObjectMap> maps;
+  auto first = read_objects(*verifier, kLabel);
+  if (!first) return unexpected(std::move(first).error());
+  maps.push_back(std::move(*first));
+  for (const auto& migration : scripts.migrations()) {
+    if (auto loaded = verifier->execute(migration.sql); !loaded) {
+      return unexpected(with_error("Could not load the " + tail, loaded.error()));
+    }
+    auto map = read_objects(*verifier, kLabel);
+    if (!map) return unexpected(std::move(map).error());
+    maps.push_back(std::move(*map));
+  }
+  return maps;
+}
+
+StepResult<const ObjectMap*> objects_at(const ReleaseScripts& scripts, std::int64_t version) {
+  const auto& all = scripts.expected_objects();
+  if (!all) return unexpected(all.error());
+  if (version < 1 || version > static_cast<std::int64_t>(all->size())) {
+    return unexpected("Release schema " + std::to_string(version) + " is not one this build knows.");
+  }
+  return &(*all)[static_cast<std::size_t>(version - 1)];
+}
+
+}  // namespace object_delta
+
+}  // namespace varnel::library::release

@@ -1,0 +1,312 @@
+#include "library/database/sqlite.hpp"
+
+#include <sqlite3.h>
+
+#include <cstring>
+#include <limits>
+#include <utility>
+
+namespace varnel::library::sqlite {
+
+namespace {
+
+Error error_of(sqlite3* db, int rc) {
+  if (db == nullptr) return Error{rc, sqlite3_errstr(rc)};
+  return Error{sqlite3_extended_errcode(db), sqlite3_errmsg(db)};
+}
+
+const char* type_name(ColumnType type) {
+  switch (type) {
+    case ColumnType::kInteger: return "integer";
+    case ColumnType::kReal: return "real";
+    case ColumnType::kText: return "text";
+    case ColumnType::kBlob: return "blob";
+    case ColumnType::kNull: return "null";
+  }
+  return "unknown";
+}
+
+// SQLite lengths are int; anything longer cannot be bound in one piece.
+bool fits_int(std::size_t size) {
+  return size <= static_cast<std::size_t>(std::numeric_limits<int>::max());
+}
+
+}  // namespace
+
+CommandError database_error(const Error& error, std::source_location where) {
+  return CommandError::database(error.message, where);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Statement
+
+Statement::~Statement() {
+  if (stmt_ != nullptr) sqlite3_finalize(stmt_);
+}
+
+Statement::Statement(Statement&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), stmt_(std::exchange(other.stmt_, nullptr)) {}
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+  if (this != &other) {
+    if (stmt_ != nullptr) sqlite3_finalize(stmt_);
+    db_ = std::exchange(other.db_, nullptr);
+    stmt_ = std::exchange(other.stmt_, nullptr);
+  }
+  return *this;
+}
+
+SqlResult<void> Statement::check_bind(int rc) const {
+  if (rc == SQLITE_OK) return {};
+  return unexpected(error_of(db_, rc));
+}
+
+SqlResult<void> Statement::bind(int index, std::nullptr_t) {
+  return check_bind(sqlite3_bind_null(stmt_, index));
+}
+
+SqlResult<void> Statement::bind(int index, double value) {
+  return check_bind(sqlite3_bind_double(stmt_, index, value));
+}
+
+SqlResult<void> Statement::bind_int64(int index, std::int64_t value) {
+  return check_bind(sqlite3_bind_int64(stmt_, index, value));
+}
+
+SqlResult<void> Statement::bind(int index, std::string_view value) {
+  return check_bind(sqlite3_bind_text64(stmt_, index, value.data(), value.size(), SQLITE_TRANSIENT,
+                                        SQLITE_UTF8));
+}
+
+SqlResult<void> Statement::bind(int index, BlobRef value) {
+  // A zero-length blob must still be a blob, not NULL.
+  if (value.bytes.empty()) return check_bind(sqlite3_bind_zeroblob(stmt_, index, 0));
+  return check_bind(
+      sqlite3_bind_blob64(stmt_, index, value.bytes.data(), value.bytes.size(), SQLITE_TRANSIENT));
+}
+
+SqlResult<bool> Statement::step() {
+  const int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  return unexpected(error_of(db_, rc));
+}
+
+SqlResult<void> Statement::run() {
+  for (;;) {
+    auto more = step();
+    if (!more) return unexpected(std::move(more).error());
+    if (!*more) return {};
+  }
+}
+
+void Statement::reset() { sqlite3_reset(stmt_); }
+
+int Statement::column_count() const { return sqlite3_column_count(stmt_); }
+
+ColumnType Statement::column_type(int column) const {
+  switch (sqlite3_column_type(stmt_, column)) {
+    case SQLITE_INTEGER: return ColumnType::kInteger;
+    case SQLITE_FLOAT: return ColumnType::kReal;
+    case SQLITE_TEXT: return ColumnType::kText;
+    case SQLITE_BLOB: return ColumnType::kBlob;
+    default: return ColumnType::kNull;
+  }
+}
+
+Error Statement::type_error(int column, const char* wanted) const {
+  const char* name = sqlite3_column_name(stmt_, column);
+  std::string message = "column ";
+  message += name != nullptr ? name : std::to_string(column);
+  message += " holds ";
+  message += type_name(column_type(column));
+  message += ", not ";
+  message += wanted;
+  return Error{0, std::move(message)};
+}
+
+SqlResult<std::int64_t> Statement::integer(int column) const {
+  if (column_type(column) != ColumnType::kInteger) return unexpected(type_error(column, "integer"));
+  return static_cast<std::int64_t>(sqlite3_column_int64(stmt_, column));
+}
+
+SqlResult<double> Statement::real(int column) const {
+  const ColumnType type = column_type(column);
+  if (type != ColumnType::kReal && type != ColumnType::kInteger) {
+    return unexpected(type_error(column, "real"));
+  }
+  return sqlite3_column_double(stmt_, column);
+}
+
+SqlResult<std::string> Statement::text(int column) const {
+  if (column_type(column) != ColumnType::kText) return unexpected(type_error(column, "text"));
+  const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+  const int size = sqlite3_column_bytes(stmt_, column);
+  if (data == nullptr) return std::string();
+  return std::string(data, static_cast<std::size_t>(size));
+}
+
+SqlResult<std::vector<std::byte>> Statement::blob(int column) const {
+  if (column_type(column) != ColumnType::kBlob) return unexpected(type_error(column, "blob"));
+  const auto* data = static_cast<const std::byte*>(sqlite3_column_blob(stmt_, column));
+  const int size = sqlite3_column_bytes(stmt_, column);
+  if (data == nullptr || size <= 0) return std::vector<std::byte>();
+  return std::vector<std::byte>(data, data + size);
+}
+
+SqlResult<std::optional<std::int64_t>> Statement::optional_integer(int column) const {
+  if (is_null(column)) return std::optional<std::int64_t>();
+  auto value = integer(column);
+  if (!value) return unexpected(std::move(value).error());
+  return std::optional<std::int64_t>(*value);
+}
+
+SqlResult<std::optional<std::string>> Statement::optional_text(int column) const {
+  if (is_null(column)) return std::optional<std::string>();
+  auto value = text(column);
+  if (!value) return unexpected(std::move(value).error());
+  return std::optional<std::string>(std::move(*value));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Connection
+
+Connection::~Connection() { close(); }
+
+Connection::Connection(Connection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+
+Connection& Connection::operator=(Connection&& other) noexcept {
+  if (this != &other) {
+    close();
+    db_ = std::exchange(other.db_, nullptr);
+  }
+  return *this;
+}
+
+SqlResult<Connection> Connection::open(std::string_view path, int flags) {
+  if (path.find('\0') != std::string_view::npos) {
+    return unexpected(Error{SQLITE_CANTOPEN, "the path contains a NUL character"});
+  }
+  const std::string path_text(path);
+  sqlite3* db = nullptr;
+  const int rc = sqlite3_open_v2(path_text.c_str(), &db, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    Error error = error_of(db, rc);
+    sqlite3_close_v2(db);
+    return unexpected(std::move(error));
+  }
+  sqlite3_extended_result_codes(db, 1);
+  return Connection(db);
+}
+
+SqlResult<Connection> Connection::open_memory() {
+  return open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |
+                              SQLITE_OPEN_NOMUTEX);
+}
+
+void Connection::close() {
+  if (db_ != nullptr) {
+    // close_v2 defers the release of a handle that still has statements; none should remain.
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+  }
+}
+
+SqlResult<void> Connection::execute(std::string_view sql) {
+  const char* cursor = sql.data();
+  const char* const end = sql.data() + sql.size();
+  while (cursor < end) {
+    const auto remaining = static_cast<std::size_t>(end - cursor);
+    if (!fits_int(remaining)) return unexpected(Error{SQLITE_TOOBIG, "the SQL text is too long"});
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v2(db_, cursor, static_cast<int>(remaining), &stmt, &tail);
+    if (rc != SQLITE_OK) return unexpected(error_of(db_, rc));
+    if (stmt == nullptr) break;  // only white space or comments were left
+    Statement statement(db_, stmt);
+    if (auto ran = statement.run(); !ran) return ran;
+    if (tail == nullptr || tail <= cursor) break;
+    cursor = tail;
+  }
+  return {};
+}
+
+SqlResult<Statement> Connection::prepare(std::string_view sql) {
+  if (!fits_int(sql.size())) return unexpected(Error{SQLITE_TOOBIG, "the SQL text is too long"});
+  sqlite3_stmt* stmt = nullptr;
+  const int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(stmt);
+    return unexpected(error_of(db_, rc));
+  }
+  if (stmt == nullptr) return unexpected(Error{SQLITE_MISUSE, "the SQL text holds no statement"});
+  return Statement(db_, stmt);
+}
+
+bool Connection::autocommit() const { return sqlite3_get_autocommit(db_) != 0; }
+
+void Connection::rollback_if_open() {
+  if (db_ != nullptr && !autocommit()) (void)execute("ROLLBACK");
+}
+
+SqlResult<void> Connection::set_busy_timeout(std::chrono::milliseconds timeout) {
+  const auto ms = timeout.count();
+  const int clamped =
+      ms > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(ms);
+  const int rc = sqlite3_busy_timeout(db_, clamped);
+  if (rc != SQLITE_OK) return unexpected(error_of(db_, rc));
+  return {};
+}
+
+SqlResult<std::int64_t> Connection::user_version() {
+  auto statement = prepare("PRAGMA user_version");
+  if (!statement) return unexpected(std::move(statement).error());
+  auto row = statement->step();
+  if (!row) return unexpected(std::move(row).error());
+  if (!*row) return unexpected(Error{SQLITE_ERROR, "PRAGMA user_version returned no row"});
+  return statement->integer(0);
+}
+
+SqlResult<void> Connection::set_user_version(std::int64_t version) {
+  // A pragma takes no parameters; the value is an integer of the program, never outside text.
+  return execute("PRAGMA user_version = " + std::to_string(version));
+}
+
+std::int64_t Connection::changes() const { return sqlite3_changes64(db_); }
+
+std::int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
+
+Error Connection::last_error() const { return error_of(db_, sqlite3_errcode(db_)); }
+
+// ---------------------------------------------------------------------------------------------
+// ImmediateTransaction
+
+SqlResult<ImmediateTransaction> ImmediateTransaction::begin(Connection& connection) {
+  if (auto begun = connection.execute("BEGIN IMMEDIATE"); !begun) {
+    return unexpected(std::move(begun).error());
+  }
+  return ImmediateTransaction(connection);
+}
+
+ImmediateTransaction::~ImmediateTransaction() { rollback(); }
+
+ImmediateTransaction::ImmediateTransaction(ImmediateTransaction&& other) noexcept
+    : connection_(std::exchange(other.connection_, nullptr)) {}
+
+SqlResult<void> ImmediateTransaction::commit() {
+  if (connection_ == nullptr) return unexpected(Error{SQLITE_MISUSE, "no transaction is open"});
+  auto committed = connection_->execute("COMMIT");
+  // A failed COMMIT may leave the transaction open (SQLITE_BUSY); it must not linger.
+  if (!committed) connection_->rollback_if_open();
+  connection_ = nullptr;
+  return committed;
+}
+
+void ImmediateTransaction::rollback() {
+  if (connection_ != nullptr) {
+    connection_->rollback_if_open();
+    connection_ = nullptr;
+  }
+}
+
+}  // namespace varnel::library::sqlite

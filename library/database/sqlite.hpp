@@ -1,0 +1,190 @@
+#pragma once
+
+// A thin RAII layer over the SQLite C interface: a connection, a prepared statement with typed
+// binds and strictly typed column reads, and an immediate-transaction guard.
+//
+// Outside values always travel as bound parameters; SQL text is only ever a constant of the
+// program. Failures carry SQLite's own error text, which the database core puts into its
+// sentences and every other subsystem turns into a CommandError with database_error().
+
+#include <chrono>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <source_location>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/foundation/error.hpp"
+#include "app/foundation/expected.hpp"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace varnel::library::sqlite {
+
+struct Error {
+  int code = 0;         // SQLite's extended result code; 0 for a decoding problem of ours
+  std::string message;  // SQLite's own text, or a description of the decoding problem
+};
+
+template <class T>
+using SqlResult = Expected<T, Error>;
+
+// Wraps a failure for a caller outside the database core: logs the detail and returns the
+// fixed "database_error" answer.
+CommandError database_error(const Error& error,
+                            std::source_location where = std::source_location::current());
+
+// Result<T> from SqlResult<T>, converting a failure with database_error().
+template <class T>
+Result<T> or_database_error(SqlResult<T>&& result,
+                            std::source_location where = std::source_location::current()) {
+  if (!result) return fail(database_error(result.error(), where));
+  if constexpr (std::is_void_v<T>) {
+    return {};
+  } else {
+    return std::move(result).value();
+  }
+}
+
+enum class ColumnType { kInteger, kReal, kText, kBlob, kNull };
+
+// A stored blob to bind without copying twice; the bytes must outlive the bind call only.
+struct BlobRef {
+  std::span<const std::byte> bytes;
+};
+
+class Statement {
+ public:
+  Statement() = default;
+  ~Statement();
+  Statement(Statement&& other) noexcept;
+  Statement& operator=(Statement&& other) noexcept;
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  // Parameters are numbered from 1, as in "?1". Text and blobs are copied by SQLite.
+  SqlResult<void> bind(int index, std::nullptr_t);
+  SqlResult<void> bind(int index, double value);
+  SqlResult<void> bind(int index, std::string_view value);
+  SqlResult<void> bind(int index, const char* value) { return bind(index, std::string_view(value)); }
+  SqlResult<void> bind(int index, const std::string& value) { return bind(index, std::string_view(value)); }
+  SqlResult<void> bind(int index, BlobRef value);
+  template <std::integral I>
+  SqlResult<void> bind(int index, I value) {
+    return bind_int64(index, static_cast<std::int64_t>(value));
+  }
+  template <class T>
+  SqlResult<void> bind(int index, const std::optional<T>& value) {
+    if (!value) return bind(index, nullptr);
+    return bind(index, *value);
+  }
+  // Binds the arguments to ?1, ?2, ... in order.
+  template <class... Args>
+  SqlResult<void> bind_all(const Args&... args) {
+    SqlResult<void> result;
+    int index = 0;
+    ((result = result ? bind(++index, args) : std::move(result)), ...);
+    return result;
+  }
+
+  // Advances: true when a row is ready, false when the statement has finished.
+  SqlResult<bool> step();
+  // Steps to the end, ignoring any rows (for statements that write).
+  SqlResult<void> run();
+  // Makes the statement ready to run again; bindings stay.
+  void reset();
+
+  int column_count() const;
+  ColumnType column_type(int column) const;
+  bool is_null(int column) const { return column_type(column) == ColumnType::kNull; }
+
+  // Strict reads: the stored value must have the requested type (a real accepts an integer).
+  SqlResult<std::int64_t> integer(int column) const;
+  SqlResult<double> real(int column) const;
+  SqlResult<std::string> text(int column) const;
+  SqlResult<std::vector<std::byte>> blob(int column) const;
+  // The same, with NULL read as nullopt.
+  SqlResult<std::optional<std::int64_t>> optional_integer(int column) const;
+  SqlResult<std::optional<std::string>> optional_text(int column) const;
+
+  sqlite3_stmt* raw() const { return stmt_; }
+
+ private:
+  friend class Connection;
+  Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+  SqlResult<void> bind_int64(int index, std::int64_t value);
+  SqlResult<void> check_bind(int rc) const;
+  Error type_error(int column, const char* wanted) const;
+
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+class Connection {
+ public:
+  Connection() = default;
+  ~Connection();
+  Connection(Connection&& other) noexcept;
+  Connection& operator=(Connection&& other) noexcept;
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // Opens a database with SQLite's open flags. A path with a NUL character is refused.
+  static SqlResult<Connection> open(std::string_view path, int flags);
+  // A private in-memory database (read-write, no SQLite mutex), for schema verifiers.
+  static SqlResult<Connection> open_memory();
+
+  bool is_open() const { return db_ != nullptr; }
+  // Closes now; a failure to close is ignored (the handle is released in any case).
+  void close();
+
+  // Runs a batch of statements, each to completion, stopping at the first failure.
+  SqlResult<void> execute(std::string_view sql);
+  SqlResult<Statement> prepare(std::string_view sql);
+
+  // True outside an explicit transaction.
+  bool autocommit() const;
+  // Runs "ROLLBACK" when a transaction is open, ignoring its failure.
+  void rollback_if_open();
+
+  SqlResult<void> set_busy_timeout(std::chrono::milliseconds timeout);
+  SqlResult<std::int64_t> user_version();
+  SqlResult<void> set_user_version(std::int64_t version);
+
+  std::int64_t changes() const;
+  std::int64_t last_insert_rowid() const;
+  Error last_error() const;
+
+  sqlite3* raw() const { return db_; }
+
+ private:
+  explicit Connection(sqlite3* db) : db_(db) {}
+  sqlite3* db_ = nullptr;
+};
+
+// "BEGIN IMMEDIATE" now; rolled back when dropped without a successful commit().
+class ImmediateTransaction {
+ public:
+  static SqlResult<ImmediateTransaction> begin(Connection& connection);
+  ~ImmediateTransaction();
+  ImmediateTransaction(ImmediateTransaction&& other) noexcept;
+  ImmediateTransaction& operator=(ImmediateTransaction&&) = delete;
+  ImmediateTransaction(const ImmediateTransaction&) = delete;
+  ImmediateTransaction& operator=(const ImmediateTransaction&) = delete;
+
+  // Commits. When the commit fails and the transaction is still open, it is rolled back.
+  SqlResult<void> commit();
+  // Rolls back now (ignoring a failure of the rollback itself).
+  void rollback();
+
+ private:
+  explicit ImmediateTransaction(Connection& connection) : connection_(&connection) {}
+  Connection* connection_ = nullptr;  // null once committed or rolled back
+};
+
+}  // namespace varnel::library::sqlite

@@ -1,0 +1,128 @@
+#include "library/database/sqlite.hpp"
+
+#include <gtest/gtest.h>
+
+#include "library/database/tests/database_test_support.hpp"
+
+namespace varnel::library::sqlite {
+namespace {
+
+using testing::exec;
+using testing::query_int;
+
+Connection memory() {
+  auto connection = Connection::open_memory();
+  EXPECT_TRUE(connection.has_value());
+  return std::move(*connection);
+}
+
+TEST(Sqlite, BindsAndReadsEveryTypeStrictly) {
+  Connection db = memory();
+  exec(db, "CREATE TABLE t (i INTEGER, r REAL, s TEXT, b BLOB, n TEXT)");
+  auto insert = db.prepare("INSERT INTO t VALUES (?1, ?2, ?3, ?4, ?5)");
+  ASSERT_TRUE(insert.has_value());
+  const std::byte bytes[] = {std::byte{0}, std::byte{0xff}, std::byte{7}};
+  // Text with an embedded NUL and a quote travels as a value, never as SQL.
+  const std::string text("it's\0here", 9);
+  ASSERT_TRUE(insert->bind_all(std::int64_t{1} << 40, 2.5, text, BlobRef{bytes},
+                               std::optional<std::string>())
+                  .has_value());
+  ASSERT_TRUE(insert->run().has_value());
+
+  auto select = db.prepare("SELECT i, r, s, b, n FROM t");
+  ASSERT_TRUE(select.has_value());
+  ASSERT_TRUE(*select->step());
+  EXPECT_EQ(*select->integer(0), std::int64_t{1} << 40);
+  EXPECT_EQ(*select->real(1), 2.5);
+  EXPECT_EQ(*select->real(0), static_cast<double>(std::int64_t{1} << 40));  // integer as real
+  EXPECT_EQ(*select->text(2), text);
+  EXPECT_EQ(*select->blob(3), std::vector<std::byte>(std::begin(bytes), std::end(bytes)));
+  EXPECT_TRUE(select->is_null(4));
+  EXPECT_EQ(*select->optional_text(4), std::nullopt);
+  EXPECT_EQ(*select->optional_integer(0), std::int64_t{1} << 40);
+
+  // A value of another type is refused rather than converted.
+  auto wrong = select->text(0);
+  ASSERT_FALSE(wrong.has_value());
+  EXPECT_EQ(wrong.error().message, "column i holds integer, not text");
+  EXPECT_FALSE(select->integer(2).has_value());
+  EXPECT_FALSE(select->integer(4).has_value());
+  EXPECT_FALSE(select->blob(2).has_value());
+  EXPECT_FALSE(*select->step());
+}
+
+TEST(Sqlite, EmptyBlobStaysABlob) {
+  Connection db = memory();
+  auto select = db.prepare("SELECT typeof(?1), length(?1)");
+  ASSERT_TRUE(select.has_value());
+  ASSERT_TRUE(select->bind(1, BlobRef{}).has_value());
+  ASSERT_TRUE(*select->step());
+  EXPECT_EQ(*select->text(0), "blob");
+  EXPECT_EQ(*select->integer(1), 0);
+}
+
+TEST(Sqlite, ExecuteRunsABatchAndStopsAtTheFirstFailure) {
+  Connection db = memory();
+  exec(db, "CREATE TABLE a (x INTEGER); -- a comment\nINSERT INTO a VALUES (1);\n  ");
+  auto failed = db.execute("INSERT INTO a VALUES (2); INSERT INTO missing VALUES (3); "
+                           "INSERT INTO a VALUES (4);");
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error().message, "no such table: missing");
+  // Statements before the failing one stay done; the ones after it never run.
+  EXPECT_EQ(testing::query_texts(db, "SELECT group_concat(x, ',') FROM a"),
+            std::vector<std::string>{"1,2"});
+}
+
+TEST(Sqlite, ExecuteIgnoresRowsOfPragmas) {
+  Connection db = memory();
+  EXPECT_TRUE(db.execute("PRAGMA journal_mode; PRAGMA user_version = 7;").has_value());
+  EXPECT_EQ(*db.user_version(), 7);
+}
+
+TEST(Sqlite, ImmediateTransactionRollsBackUnlessCommitted) {
+  testing::TempDir dir;
+  Connection db = testing::raw_open(dir.file("t.sqlite3"));
+  exec(db, "CREATE TABLE a (x INTEGER)");
+  {
+    auto transaction = ImmediateTransaction::begin(db);
+    ASSERT_TRUE(transaction.has_value());
+    EXPECT_FALSE(db.autocommit());
+    exec(db, "INSERT INTO a VALUES (1)");
+  }
+  EXPECT_TRUE(db.autocommit());
+  EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM a"), 0);
+  {
+    auto transaction = ImmediateTransaction::begin(db);
+    ASSERT_TRUE(transaction.has_value());
+    exec(db, "INSERT INTO a VALUES (2)");
+    ASSERT_TRUE(transaction->commit().has_value());
+  }
+  EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM a"), 1);
+}
+
+TEST(Sqlite, ImmediateTransactionTakesTheWriteLock) {
+  testing::TempDir dir;
+  Connection first = testing::raw_open(dir.file("t.sqlite3"));
+  exec(first, "CREATE TABLE a (x INTEGER)");
+  Connection second = testing::raw_open(dir.file("t.sqlite3"));
+  auto held = ImmediateTransaction::begin(first);
+  ASSERT_TRUE(held.has_value());
+  auto refused = ImmediateTransaction::begin(second);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().code & 0xff, SQLITE_BUSY);
+}
+
+TEST(Sqlite, OpenRefusesAPathWithANul) {
+  auto opened = Connection::open(std::string("a\0b", 3), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  ASSERT_FALSE(opened.has_value());
+  EXPECT_EQ(opened.error().message, "the path contains a NUL character");
+}
+
+TEST(Sqlite, DatabaseErrorHidesTheDetail) {
+  const CommandError error = database_error(Error{SQLITE_ERROR, "no such table: secret_name"});
+  EXPECT_EQ(error.code, "database_error");
+  EXPECT_EQ(error.message.find("secret_name"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace varnel::library::sqlite
