@@ -328,6 +328,18 @@ TEST_F(OpenTest, AnIncompleteScriptSetIsRefused) {
   EXPECT_FALSE(std::filesystem::exists(library()));
 }
 
+TEST_F(OpenTest, AFileThatIsNoDatabaseIsRefusedUnchanged) {
+  {
+    std::ofstream out(library(), std::ios::binary);
+    out << std::string(4096, 'x');
+  }
+  const std::string before = read_bytes(library());
+  auto db = open();
+  ASSERT_FALSE(db.has_value());
+  EXPECT_EQ(db.error(), "Could not inspect the schema lineage table: file is not a database");
+  EXPECT_EQ(read_bytes(library()), before);
+}
+
 TEST_F(OpenTest, UnopenablePathIsReported) {
   auto db = Database::open(dir_.path() / "missing-folder" / "library.sqlite3",
                            OpenOptions{scripts_.get(), {}});
