@@ -1,6 +1,5 @@
 #include "app/commands/session_gate.hpp"
 
-#include <exception>
 #include <limits>
 
 #include "app/commands/app_context.hpp"
@@ -26,26 +25,6 @@ json::Value SessionStatus::to_json() const {
   out["lastRestore"] = last_restore;
   return out;
 }
-
-// The session lock. Every section under it is a few comparisons and counter updates; should one
-// ever unwind, the state can no longer be trusted and the gate refuses everything from then on.
-class Session::Guard {
- public:
-  explicit Guard(const Session& session)
-      : session_(const_cast<Session&>(session)),
-        lock_(session_.mutex_),
-        exceptions_(std::uncaught_exceptions()) {}
-  ~Guard() {
-    if (std::uncaught_exceptions() > exceptions_) session_.broken_ = true;
-  }
-  bool broken() const { return session_.broken_; }
-  std::unique_lock<std::mutex>& lock() { return lock_; }
-
- private:
-  Session& session_;
-  std::unique_lock<std::mutex> lock_;
-  int exceptions_;
-};
 
 Lease& Lease::operator=(Lease&& other) noexcept {
   if (this != &other) {
@@ -73,8 +52,8 @@ std::optional<CommandError> Session::admission_error(const State& state,
 }
 
 Result<Lease> Session::enter(std::optional<std::uint64_t> generation) {
-  Guard guard(*this);
-  if (guard.broken()) return fail(recovery_required());
+  auto guard = mutex_.lock();
+  if (!guard) return fail(recovery_required());
   if (auto error = admission_error(state_, generation)) return fail(std::move(*error));
   if (state_.active_leases == kMaxCount) return fail(recovery_required());
   ++state_.active_leases;
@@ -88,8 +67,8 @@ Result<Lease> Session::enter_current() {
 }
 
 Result<SessionStatus> Session::status() const {
-  Guard guard(*this);
-  if (guard.broken()) return fail(recovery_required());
+  auto guard = mutex_.lock();
+  if (!guard) return fail(recovery_required());
   SessionStatus status;
   status.generation = state_.generation;
   status.restoring = state_.restoring;
@@ -99,37 +78,41 @@ Result<SessionStatus> Session::status() const {
 }
 
 Result<Replacement> Session::begin_restore(std::optional<std::uint64_t> generation) {
-  Guard guard(*this);
-  if (guard.broken()) return fail(recovery_required());
+  auto guard = mutex_.lock();
+  if (!guard) return fail(recovery_required());
   if (auto error = admission_error(state_, generation)) return fail(std::move(*error));
   state_.restoring = true;
   // Running commands are allowed to finish; there is no time limit.
-  drained_.wait(guard.lock(), [this] { return broken_ || state_.active_leases == 0; });
-  if (broken_) return fail(recovery_required());
+  drained_.wait(guard->native(),
+                [this] { return mutex_.poisoned() || state_.active_leases == 0; });
+  if (mutex_.poisoned()) return fail(recovery_required());
   return Replacement(shared_from_this());
 }
 
 bool Session::has_active_requests() const {
-  Guard guard(*this);
-  return guard.broken() || state_.active_leases > 0;
+  auto guard = mutex_.lock();
+  return !guard || state_.active_leases > 0;
 }
 
 std::uint64_t Session::active_lease_count() const {
-  Guard guard(*this);
-  return state_.active_leases;
+  auto guard = mutex_.lock();
+  return guard ? state_.active_leases : 0;
 }
 
 void Session::release_lease() {
-  Guard guard(*this);
-  if (guard.broken()) return;
+  auto guard = mutex_.lock();
+  if (!guard) {
+    drained_.notify_all();  // a waiting replacement must see the broken lock
+    return;
+  }
   const std::uint64_t before = state_.active_leases;
   if (before > 0) --state_.active_leases;
   if (before <= 1) drained_.notify_all();
 }
 
 void Session::abandon(bool recovery_on_abandon) {
-  Guard guard(*this);
-  if (guard.broken()) return;
+  auto guard = mutex_.lock();
+  if (!guard) return;
   state_.restoring = false;
   if (recovery_on_abandon) state_.recovery_required = true;
 }
@@ -142,8 +125,8 @@ Result<std::uint64_t> Replacement::finish(bool changed) && {
   Session& session = *session_;
   std::uint64_t generation = 0;
   {
-    Session::Guard guard(session);
-    if (guard.broken()) return fail(recovery_required());
+    auto guard = session.mutex_.lock();
+    if (!guard) return fail(recovery_required());
     if (changed) {
       if (session.state_.generation == kMaxCount) {
         // Abandoned by the destructor once the lock is released.

@@ -15,6 +15,7 @@
 #include "app/commands/invocation.hpp"
 #include "app/foundation/error.hpp"
 #include "app/foundation/json.hpp"
+#include "app/foundation/poisonable_mutex.hpp"
 
 namespace varnel::app {
 class AppContext;
@@ -124,9 +125,6 @@ class Session : public std::enable_shared_from_this<Session> {
     bool recovery_required = false;
   };
 
-  // Holds the session lock; marks it broken when an exception unwinds through the section.
-  class Guard;
-
   // The admission checks shared by enter and begin_restore, in their fixed order (after the
   // lock check).
   static std::optional<CommandError> admission_error(const State& state,
@@ -134,10 +132,11 @@ class Session : public std::enable_shared_from_this<Session> {
   void release_lease();
   void abandon(bool recovery_on_abandon);
 
-  mutable std::mutex mutex_;
+  // Poisoned ("broken") when an exception unwinds through a section under it: the state can no
+  // longer be trusted, and the gate refuses everything from then on.
+  mutable PoisonableMutex mutex_;
   std::condition_variable drained_;
   State state_;
-  bool broken_ = false;
 };
 
 // Reads the requested generation from a call's argument payload: absent, null, a non-object
