@@ -22,6 +22,8 @@
 namespace varnel::logging {
 namespace {
 
+constexpr auto kWriterLinger = std::chrono::milliseconds(2);
+
 // A flush request's answer: set by the writer once everything queued before it is written.
 struct FlushAck {
   std::mutex mutex;
@@ -37,7 +39,9 @@ struct WriterMessage {
   std::shared_ptr<FlushAck> ack;
 };
 
-// The bounded queue between emitters and the writer thread.
+// The bounded queue between emitters and the writer thread. The writer takes everything queued
+// at once; what it took counts against the capacity until it has been written, so that no more
+// than kQueueCapacity messages are ever pending.
 class MessageQueue {
  public:
   enum class PushResult { Queued, Full, Closed };
@@ -45,41 +49,51 @@ class MessageQueue {
   PushResult try_push(WriterMessage&& message) {
     std::lock_guard lock(mutex_);
     if (closed_) return PushResult::Closed;
-    if (items_.size() >= kQueueCapacity) return PushResult::Full;
+    if (items_.size() + in_flight_ >= kQueueCapacity) return PushResult::Full;
     items_.push_back(std::move(message));
-    not_empty_.notify_one();
+    // Waking the writer is the expensive part; only a writer that sleeps needs it.
+    if (writer_waiting_) not_empty_.notify_one();
     return PushResult::Queued;
   }
 
   // Waits for room without a time limit; false once the writer is gone.
   bool push_waiting(WriterMessage&& message) {
     std::unique_lock lock(mutex_);
-    not_full_.wait(lock, [&] { return closed_ || items_.size() < kQueueCapacity; });
+    not_full_.wait(lock, [&] { return closed_ || items_.size() + in_flight_ < kQueueCapacity; });
     if (closed_) return false;
     items_.push_back(std::move(message));
+    // Flush and stop requests wake the writer even while it lingers.
     not_empty_.notify_one();
     return true;
   }
 
-  WriterMessage pop() {
+  // The writer's side: waits for messages and takes all of them, in order.
+  void take_all(std::deque<WriterMessage>& batch) {
     std::unique_lock lock(mutex_);
-    not_empty_.wait(lock, [&] { return !items_.empty() && !paused_; });
-    WriterMessage message = std::move(items_.front());
-    items_.pop_front();
-    not_full_.notify_one();
-    return message;
+    in_flight_ = 0;
+    not_full_.notify_all();
+    // Linger before sleeping for good, so that a burst of events is taken in a few batches
+    // instead of waking the writer for each one.
+    const auto ready = [&] { return !items_.empty() && !paused_; };
+    if (!ready()) not_empty_.wait_for(lock, kWriterLinger, ready);
+    writer_waiting_ = true;
+    not_empty_.wait(lock, ready);
+    writer_waiting_ = false;
+    batch.swap(items_);
+    in_flight_ = batch.size();
   }
 
   // The writer has ended: refuse new messages and answer pending flushes.
-  void close() {
-    std::deque<WriterMessage> dropped;
+  void close(std::deque<WriterMessage> unprocessed) {
     {
       std::lock_guard lock(mutex_);
       closed_ = true;
-      dropped.swap(items_);
+      in_flight_ = 0;
+      for (auto& message : items_) unprocessed.push_back(std::move(message));
+      items_.clear();
       not_full_.notify_all();
     }
-    for (WriterMessage& message : dropped) {
+    for (WriterMessage& message : unprocessed) {
       if (message.ack) {
         std::lock_guard lock(message.ack->mutex);
         message.ack->abandoned = true;
@@ -104,6 +118,8 @@ class MessageQueue {
   std::condition_variable not_empty_;
   std::condition_variable not_full_;
   std::deque<WriterMessage> items_;
+  std::size_t in_flight_ = 0;  // taken by the writer, not yet written
+  bool writer_waiting_ = false;
   bool closed_ = false;
   bool paused_ = false;
 };
@@ -208,22 +224,27 @@ void queue_line(LoggingState& s, LogLevel level, std::string line) {
 
 void writer_main(MessageQueue* queue, LogFileWriter file) {
   set_current_thread_name("varnel-diagnostics");
+  std::deque<WriterMessage> batch;
   while (true) {
-    WriterMessage message = queue->pop();
-    if (message.kind == WriterMessage::Kind::Line) {
-      auto written = file.write_line(message.line);
-      if (!written) write_stderr("varnel diagnostic event could not be written: " + written.error());
-    } else if (message.kind == WriterMessage::Kind::Flush) {
-      (void)file.flush_buffer();
-      std::lock_guard lock(message.ack->mutex);
-      message.ack->done = true;
-      message.ack->done_changed.notify_all();
-    } else {
-      (void)file.flush_buffer();
-      break;
+    queue->take_all(batch);
+    while (!batch.empty()) {
+      WriterMessage message = std::move(batch.front());
+      batch.pop_front();
+      if (message.kind == WriterMessage::Kind::Line) {
+        auto written = file.write_line(message.line);
+        if (!written) write_stderr("varnel diagnostic event could not be written: " + written.error());
+      } else if (message.kind == WriterMessage::Kind::Flush) {
+        (void)file.flush_buffer();
+        std::lock_guard lock(message.ack->mutex);
+        message.ack->done = true;
+        message.ack->done_changed.notify_all();
+      } else {
+        (void)file.flush_buffer();
+        queue->close(std::move(batch));
+        return;
+      }
     }
   }
-  queue->close();
 }
 
 std::string make_session_id() {
@@ -252,6 +273,37 @@ void stop_writer(LoggingState& s) {
   s.writer.store(nullptr);
 }
 
+// The event line, written directly in the compact form (keys in their fixed order).
+std::string event_line(LogLevel level, std::string_view target, std::string_view code, std::string_view message,
+                       std::string_view fields, std::string_view session, std::string_view thread) {
+  std::string line;
+  line.reserve(256 + message.size() + fields.size());
+  line += R"({"schemaVersion":1,"timestampMs":)";
+  line += std::to_string(timestamp_ms());
+  line += R"(,"level":)";
+  json::append_quoted(line, level_name(level));
+  line += R"(,"target":)";
+  json::append_quoted(line, target);
+  line += R"(,"event":)";
+  json::append_quoted(line, code);
+  line += R"(,"message":)";
+  json::append_quoted(line, message);
+  line += R"(,"fields":)";
+  line += fields;
+  line += R"(,"application":)";
+  json::append_quoted(line, kApplicationName);
+  line += R"(,"version":)";
+  json::append_quoted(line, kApplicationVersion);
+  line += R"(,"platform":)";
+  json::append_quoted(line, kPlatformName);
+  line += R"(,"sessionId":)";
+  json::append_quoted(line, session);
+  line += R"(,"thread":)";
+  json::append_quoted(line, thread);
+  line += '}';
+  return line;
+}
+
 }  // namespace
 
 void emit(LogLevel level, std::string_view target, std::string_view event, std::string_view message,
@@ -263,31 +315,22 @@ void emit(LogLevel level, std::string_view target, std::string_view event, std::
 
   LoggingState& s = state();
   const std::string* session = s.session_id.load(std::memory_order_acquire);
+  const std::string session_text = session != nullptr ? *session : std::string("uninitialized");
+  const std::string code = normalize_event_code(event, "diagnostic_event");
+  const std::string clean_message = redact_text(bounded_text(message, kMaxMessageChars));
+  const std::string fields_text = serialize(sanitize_value(std::move(fields), 0));
+  const std::string thread = valid_utf8(current_thread_name());
 
-  json::Value line = json::Value::object();
-  line["schemaVersion"] = 1;
-  line["timestampMs"] = timestamp_ms();
-  line["level"] = level_name(level);
-  line["target"] = target_text;
-  line["event"] = normalize_event_code(event, "diagnostic_event");
-  line["message"] = redact_text(bounded_text(message, kMaxMessageChars));
-  line["fields"] = sanitize_value(std::move(fields), 0);
-  line["application"] = kApplicationName;
-  line["version"] = kApplicationVersion;
-  line["platform"] = kPlatformName;
-  line["sessionId"] = session != nullptr ? *session : std::string("uninitialized");
-  line["thread"] = valid_utf8(current_thread_name());
-
-  std::string text = serialize(line);
-  if (text.size() > kMaximumEventBytes) {
-    line["fields"] = json::Value::object({{"diagnosticFieldsOmitted", true},
-                                          {"reason", "serialized_event_exceeded_limit"},
-                                          {"originalBytes", text.size()},
-                                          {"maximumBytes", kMaximumEventBytes}});
-    text = serialize(line);
+  std::string line = event_line(level, target_text, code, clean_message, fields_text, session_text, thread);
+  if (line.size() > kMaximumEventBytes) {
+    const json::Value omitted = json::Value::object({{"diagnosticFieldsOmitted", true},
+                                                     {"reason", "serialized_event_exceeded_limit"},
+                                                     {"originalBytes", line.size()},
+                                                     {"maximumBytes", kMaximumEventBytes}});
+    line = event_line(level, target_text, code, clean_message, serialize(omitted), session_text, thread);
   }
-  if (level == LogLevel::Error || level == LogLevel::Warn) write_stderr(text);
-  queue_line(s, level, std::move(text));
+  if (level == LogLevel::Error || level == LogLevel::Warn) write_stderr(line);
+  queue_line(s, level, std::move(line));
 }
 
 void info(std::string_view event, std::string message) { emit(LogLevel::Info, "app", event, message); }

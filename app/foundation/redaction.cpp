@@ -166,6 +166,8 @@ constexpr std::array<std::string_view, 25> kWhiteSpace = {
 }  // namespace
 
 std::string_view trim_white_space(std::string_view text) {
+  const auto plain = [](char c) { return static_cast<unsigned char>(c) > 0x20 && static_cast<unsigned char>(c) < 0x80; };
+  if (text.empty() || (plain(text.front()) && plain(text.back()))) return text;
   bool changed = true;
   while (changed && !text.empty()) {
     changed = false;
