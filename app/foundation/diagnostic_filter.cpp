@@ -104,6 +104,8 @@ bool normalize_target_into(std::string_view text, TargetBuffer& out) {
 }
 
 bool enabled_normalized(LogLevel level, std::string_view normalized_target) {
+  // Off names a filter level, not the level of an event.
+  if (level == LogLevel::Off) return false;
   ActiveFilter& filter = active_filter();
   std::shared_lock lock(filter.mutex);
   if (!filter.config) return static_cast<int>(level) < static_cast<int>(LogLevel::Debug);

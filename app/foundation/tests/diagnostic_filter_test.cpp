@@ -116,6 +116,7 @@ TEST_F(ActiveFilterTest, BeforeAnyFilterOnlyErrorWarnAndInfoPass) {
   EXPECT_TRUE(enabled(LogLevel::Info, "library.upgrade"));
   EXPECT_FALSE(enabled(LogLevel::Debug, "app"));
   EXPECT_FALSE(enabled(LogLevel::Trace, "app"));
+  EXPECT_FALSE(enabled(LogLevel::Off, "app")) << "off is not a level events are written at";
   EXPECT_EQ(current_filter(), "info");
 }
 
