@@ -10,9 +10,15 @@ export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d /tmp/varnel-runtime.XXXXX
 chmod 700 "$XDG_RUNTIME_DIR"
 keyring_home="$(mktemp -d /tmp/varnel-keyring.XXXXXX)"
 export HOME_FOR_KEYRING="$keyring_home"
-# An empty password unlocks a new login keyring at once.
-eval "$(printf '' | HOME="$keyring_home" XDG_DATA_HOME="$keyring_home" gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)" || true
-eval "$(HOME="$keyring_home" XDG_DATA_HOME="$keyring_home" gnome-keyring-daemon --start --components=secrets 2>/dev/null)" || true
+# A password on standard input creates the login keyring of this throw-away home unlocked, so
+# nothing ever prompts (an empty password makes the daemon ask through a GUI prompter, which
+# fails without a display). The keyring lives only for this run.
+printf 'varnel-test-keyring' | HOME="$keyring_home" XDG_DATA_HOME="$keyring_home" \
+  gnome-keyring-daemon --daemonize --unlock --components=secrets >/dev/null 2>&1 || true
+for _ in $(seq 1 50); do
+  if [ -f "$keyring_home/keyrings/login.keyring" ]; then break; fi
+  sleep 0.1
+done
 xvfb_pid=""
 if [ -z "${DISPLAY:-}" ]; then
   for n in $(seq 90 140); do
@@ -28,4 +34,5 @@ fi
 status=0
 "$@" || status=$?
 if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+rm -rf "$keyring_home"
 exit $status

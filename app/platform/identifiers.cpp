@@ -1,0 +1,44 @@
+#include "app/platform/identifiers.hpp"
+
+#include "app/platform/runtime.hpp"
+#include "library/database/sqlite.hpp"
+
+namespace varnel::platform {
+
+namespace {
+
+bool is_ascii_hex(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+}  // namespace
+
+bool is_entity_id(std::string_view id) {
+  if (id.size() != kEntityIdLength) return false;
+  for (char c : id) {
+    if (!is_ascii_hex(c)) return false;
+  }
+  return true;
+}
+
+Result<void> validate_entity_id(std::string_view id, std::string_view label) {
+  if (is_entity_id(id)) return {};
+  return fail("invalid_identifier", "The " + std::string(label) + " identifier is invalid.");
+}
+
+Result<std::string> generate_id(library::sqlite::Connection& connection) {
+  auto statement = connection.prepare("SELECT lower(hex(randomblob(16)))");
+  if (!statement) return fail(library::sqlite::database_error(statement.error()));
+  auto row = statement->step();
+  if (!row) return fail(library::sqlite::database_error(row.error()));
+  if (!*row) return fail(library::sqlite::database_error({0, "randomblob returned no row"}));
+  return library::sqlite::or_database_error(statement->text(0));
+}
+
+Result<std::int64_t> unix_time_millis() {
+  auto now = now_utc_millis();
+  if (!now) return fail("invalid_system_clock", now.error());
+  return *now;
+}
+
+}  // namespace varnel::platform
