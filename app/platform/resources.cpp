@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "app/foundation/tasks/document_tasks.hpp"
 #include "app/platform/runtime.hpp"
 
 namespace varnel::platform::system_resources {
@@ -105,12 +106,12 @@ WorkerPlan plan_workers(const ResourceSnapshot& resources, std::uint64_t request
 }
 
 WorkerPlan plan_parallel_workers(std::uint64_t requested, std::uint64_t per_worker_bytes,
-                                 std::string_view variable, std::uint64_t active_document_tasks) {
+                                 std::string_view variable) {
   const ResourceSnapshot resources = resource_snapshot();
   std::optional<std::string> override_text;
   if (const char* value = std::getenv(std::string(variable).c_str())) override_text = value;
   return plan_workers(resources, requested, per_worker_bytes, override_text,
-                      active_document_tasks);
+                      tasks::active_document_task_count());
 }
 
 }  // namespace varnel::platform::system_resources

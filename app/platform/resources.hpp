@@ -55,10 +55,9 @@ WorkerPlan plan_workers(const ResourceSnapshot& resources, std::uint64_t request
                         const std::optional<std::string>& override_text,
                         std::uint64_t active_document_tasks);
 
-// Plans a pool from the process-wide resource probe and the override variable named `variable`
-// (read from the environment). `active_document_tasks` is the document task registry's count
-// of running tasks at the moment of the call.
+// Plans a pool from the process-wide resource probe, the override variable named `variable`
+// (read from the environment) and the document tasks running at the moment of the call.
 WorkerPlan plan_parallel_workers(std::uint64_t requested, std::uint64_t per_worker_bytes,
-                                 std::string_view variable, std::uint64_t active_document_tasks);
+                                 std::string_view variable);
 
 }  // namespace varnel::platform::system_resources

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/foundation/tasks/document_tasks.hpp"
 #include "app/platform/desktop_ports.hpp"
 
 namespace varnel::platform::system_resources {
@@ -87,11 +88,22 @@ TEST(WorkerPlanning, Limits) {
 
 TEST(WorkerPlanning, ReadsTheOverrideVariableAndTheProbe) {
   ::setenv("VARNEL_TEST_PLAN_WORKERS", "1", 1);
-  const WorkerPlan plan = plan_parallel_workers(100, kPdfTextWorkerBytes, "VARNEL_TEST_PLAN_WORKERS", 1);
+  const WorkerPlan plan = plan_parallel_workers(100, kPdfTextWorkerBytes, "VARNEL_TEST_PLAN_WORKERS");
   ::unsetenv("VARNEL_TEST_PLAN_WORKERS");
   EXPECT_EQ(plan.workers, 1u);
   EXPECT_GE(plan.logical_cpus, 1u);
   EXPECT_EQ(plan.per_worker_bytes, kPdfTextWorkerBytes);
+}
+
+TEST(WorkerPlanning, SharesProcessorsAmongRunningDocumentTasks) {
+  auto first = tasks::reserve_document_task("0123456789abcdef0123456789abcd01");
+  auto second = tasks::reserve_document_task("0123456789abcdef0123456789abcd02");
+  ASSERT_TRUE(first) << first.error();
+  ASSERT_TRUE(second) << second.error();
+  const std::uint64_t cpus = DesktopResourceProbe().snapshot().logical_cpus;
+  // No per-worker memory figure: only the processor share limits the plan.
+  const WorkerPlan plan = plan_parallel_workers(1000, 0, "VARNEL_TEST_UNSET_WORKER_VARIABLE");
+  EXPECT_EQ(plan.workers, std::max<std::uint64_t>(cpus / 2, 1));
 }
 
 TEST(ResourceProbe, DesktopFigures) {
