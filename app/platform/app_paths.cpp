@@ -50,10 +50,6 @@ Expected<AppPaths, std::error_code> AppPaths::create(const fs::path& root) {
   return paths;
 }
 
-fs::path AppPaths::resolve(std::string_view relative_path) const {
-  return root_ / fs::path(relative_path);
-}
-
 bool AppPaths::is_plain_extension(std::string_view extension) {
   if (extension.empty() || extension.size() > kMaxExtensionLength) return false;
   for (char c : extension) {

@@ -32,9 +32,6 @@ class AppPaths {
   const std::filesystem::path& asset_quarantine_dir() const { return asset_quarantine_dir_; }
   const std::filesystem::path& documents_dir() const { return documents_dir_; }
 
-  // The absolute path of a library-relative path.
-  std::filesystem::path resolve(std::string_view relative_path) const;
-
   bool operator==(const AppPaths&) const = default;
 
   // "assets/images/{asset}.{extension}"
