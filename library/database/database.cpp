@@ -164,6 +164,10 @@ StepResult<Database> Database::open(const std::filesystem::path& path, const Ope
     return unexpected(with_error("Could not open the local SQLite database: ", connection.error()));
   }
   const auto started = std::chrono::steady_clock::now();
+  // Before the first read: the file may come from elsewhere (a restored backup, a sync copy).
+  if (auto hardened = connection->harden_for_untrusted_file(); !hardened) {
+    return unexpected(with_error("Could not configure SQLite defensive settings: ", hardened.error()));
+  }
 
   // From here on every failure closes the connection (the destructor does) and is returned.
   auto lineage = inspect_lineage(*connection);
@@ -194,6 +198,11 @@ bool Database::poisoned() const { return shared_->mutex.poisoned(); }
 
 Result<void> validate_backup_lineage(sqlite::Connection& connection,
                                      const release::ReleaseScripts& scripts) {
+  // A snapshot is a file from elsewhere: nothing its schema names may run unchecked.
+  if (auto hardened = connection.harden_for_untrusted_file(); !hardened) {
+    return fail("invalid_backup",
+                with_error("Could not configure SQLite defensive settings: ", hardened.error()));
+  }
   auto lineage = inspect_lineage(connection);
   if (!lineage) return fail("invalid_backup", std::move(lineage).error());
   switch (lineage->kind) {

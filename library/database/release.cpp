@@ -1,5 +1,7 @@
 #include "library/database/release.hpp"
 
+#include <optional>
+
 #include "library/database/lineage.hpp"
 #include "library/database/release_validation.hpp"
 
@@ -28,20 +30,21 @@ StepResult<void> insert_ledger_row(sqlite::Connection& connection, std::int64_t 
   return {};
 }
 
-// Reads every (type, name, sql) row of a verifier database into a map.
-StepResult<ObjectMap> read_objects(sqlite::Connection& connection, std::string_view label) {
-  const std::string tail = std::string(label) + " schema verifier: ";
+// Reads every (type, name, sql) row of a database into a map. what names the database in the
+// failure texts ("the {label} schema verifier", "the release schema objects").
+StepResult<ObjectMap> read_object_map(sqlite::Connection& connection, std::string_view what) {
+  const std::string tail = std::string(what) + ": ";
   auto statement = connection.prepare(
       "SELECT type, name, sql FROM sqlite_schema WHERE sql IS NOT NULL AND name NOT LIKE "
       "'sqlite_%'");
-  if (!statement) return unexpected(with_error("Could not inspect the " + tail, statement.error()));
+  if (!statement) return unexpected(with_error("Could not inspect " + tail, statement.error()));
   ObjectMap objects;
   bool first = true;
   for (;;) {
     auto row = statement->step();
     if (!row) {
       // A failure on the first step is a failure to start the query.
-      const std::string_view verb = first ? "Could not read the " : "Could not decode the ";
+      const std::string_view verb = first ? "Could not read " : "Could not decode ";
       return unexpected(with_error(std::string(verb) + tail, row.error()));
     }
     first = false;
@@ -51,11 +54,15 @@ StepResult<ObjectMap> read_objects(sqlite::Connection& connection, std::string_v
     auto sql = statement->text(2);
     if (!type || !name || !sql) {
       const sqlite::Error& error = !type ? type.error() : !name ? name.error() : sql.error();
-      return unexpected(with_error("Could not decode the " + tail, error));
+      return unexpected(with_error("Could not decode " + tail, error));
     }
     objects.emplace(ObjectKey{std::move(*type), std::move(*name)}, normalize_schema_sql(*sql));
   }
   return objects;
+}
+
+StepResult<ObjectMap> read_objects(sqlite::Connection& connection, std::string_view label) {
+  return read_object_map(connection, "the " + std::string(label) + " schema verifier");
 }
 
 // Decodes one UTF-8 character at text[i]: its code point and byte length. A byte that does not
@@ -385,6 +392,73 @@ StepResult<std::vector<ObjectMap>> build_all(const ReleaseScripts& scripts) {
     maps.push_back(std::move(*map));
   }
   return maps;
+}
+
+StepResult<std::vector<ObjectKey>> bundled_delta(const ReleaseScripts& scripts,
+                                                 std::int64_t version) {
+  auto before = objects_at(scripts, version - 1);
+  if (!before) return unexpected(std::move(before).error());
+  auto after = objects_at(scripts, version);
+  if (!after) return unexpected(std::move(after).error());
+  // Both maps are ordered by (type, name) in byte order, so one merge walk lists the keys of
+  // either map once each, in that order.
+  std::vector<ObjectKey> delta;
+  auto b = (*before)->begin();
+  auto a = (*after)->begin();
+  while (b != (*before)->end() || a != (*after)->end()) {
+    if (a == (*after)->end() || (b != (*before)->end() && b->first < a->first)) {
+      delta.push_back(b->first);  // removed
+      ++b;
+    } else if (b == (*before)->end() || a->first < b->first) {
+      delta.push_back(a->first);  // added
+      ++a;
+    } else {
+      if (a->second != b->second) delta.push_back(a->first);  // changed
+      ++a;
+      ++b;
+    }
+  }
+  return delta;
+}
+
+StepResult<void> validate(sqlite::Connection& connection, const ReleaseScripts& scripts,
+                          std::int64_t current, std::int64_t migration, std::string_view label) {
+  const auto& delta = scripts.expected_delta(migration);
+  if (!delta) return unexpected(delta.error());
+  auto expected = objects_at(scripts, current);
+  if (!expected) return unexpected(std::move(expected).error());
+
+  const std::string read_failure = "Could not inspect the " + std::string(label) + " schema: ";
+  auto statement = connection.prepare("SELECT sql FROM sqlite_schema WHERE type = ?1 AND name = ?2");
+  if (!statement) return unexpected(with_error(read_failure, statement.error()));
+  for (const auto& key : *delta) {
+    const auto found = (*expected)->find(key);
+    statement->reset();
+    auto bound = statement->bind_all(key.first, key.second);
+    if (!bound) return unexpected(with_error(read_failure, bound.error()));
+    auto row = statement->step();
+    if (!row) return unexpected(with_error(read_failure, row.error()));
+    std::optional<std::string> live;
+    if (*row) {
+      auto sql = statement->optional_text(0);
+      if (!sql) return unexpected(with_error(read_failure, sql.error()));
+      live = std::move(*sql);
+    }
+    const bool matches = live ? found != (*expected)->end() && normalize_schema_sql(*live) == found->second
+                              : found == (*expected)->end();
+    if (matches) continue;
+    if (current < migration) {
+      return unexpected("An unregistered release-v" + std::to_string(migration) + " " +
+                        std::string(label) + " change is present. The database was not modified.");
+    }
+    return unexpected("The " + std::string(label) + " schema does not match this build (" +
+                      key.first + " " + key.second + "). The database was not modified.");
+  }
+  return {};
+}
+
+StepResult<ObjectMap> live_objects(sqlite::Connection& connection) {
+  return read_object_map(connection, "the release schema objects");
 }
 
 StepResult<const ObjectMap*> objects_at(const ReleaseScripts& scripts, std::int64_t version) {

@@ -76,6 +76,22 @@ StepResult<const ObjectMap*> objects_at(const ReleaseScripts& scripts, std::int6
 // takes the migrations one at a time. Used by ReleaseScripts::expected_objects().
 StepResult<std::vector<ObjectMap>> build_all(const ReleaseScripts& scripts);
 
+// The keys, in (type, name) byte order, whose normalised text differs between the kept maps of
+// versions version - 1 and version (an object present in only one of them differs). Used by
+// ReleaseScripts::expected_delta(), which keeps the result.
+StepResult<std::vector<ObjectKey>> bundled_delta(const ReleaseScripts& scripts,
+                                                 std::int64_t version);
+
+// Proves that every object of the migration's expected delta is, in the library at version
+// current, exactly as the scripts make it at that version (absent where they make none). label
+// names the migration in failure texts. Reads only.
+StepResult<void> validate(sqlite::Connection& connection, const ReleaseScripts& scripts,
+                          std::int64_t current, std::int64_t migration, std::string_view label);
+
+// Every object of a database in the form of the expected maps: shadow tables included,
+// automatic indexes and sqlite_ objects left out.
+StepResult<ObjectMap> live_objects(sqlite::Connection& connection);
+
 }  // namespace object_delta
 
 }  // namespace varnel::library::release

@@ -51,6 +51,22 @@ const StepResult<std::vector<ObjectMap>>& ReleaseScripts::expected_objects() con
   return *objects_;
 }
 
+const StepResult<std::vector<ObjectKey>>& ReleaseScripts::expected_delta(
+    std::int64_t version) const {
+  std::call_once(deltas_once_, [this] {
+    deltas_.reserve(migrations_.size());
+    for (const auto& migration : migrations_) {
+      deltas_.push_back(object_delta::bundled_delta(*this, migration.version));
+    }
+  });
+  static const StepResult<std::vector<ObjectKey>> kUnknown =
+      unexpected(std::string("The release migration is not one this build knows."));
+  for (std::size_t i = 0; i < migrations_.size(); ++i) {
+    if (migrations_[i].version == version) return deltas_[i];
+  }
+  return kUnknown;
+}
+
 ReleaseMigration make_migration(std::int64_t version, std::string name, std::string sql) {
   std::string checksum = script_checksum(sql);
   return ReleaseMigration{std::move(name), std::move(checksum), std::move(sql), version};

@@ -66,6 +66,12 @@ class ReleaseScripts {
   // life of this set. Concurrent first callers wait for the one computation.
   const StepResult<std::vector<ObjectMap>>& expected_objects() const;
 
+  // The expected delta of a migration of this set (version 2 to current_version()): the keys
+  // whose object differs between the expected maps of the versions before and after it, in
+  // (type, name) order. Computed once, on first use, for every migration; a failure of the
+  // expected maps is kept as the failure of each delta. Concurrent first callers wait.
+  const StepResult<std::vector<ObjectKey>>& expected_delta(std::int64_t version) const;
+
  private:
   std::string baseline_sql_;
   std::string baseline_checksum_;
@@ -73,6 +79,9 @@ class ReleaseScripts {
   std::optional<std::string> defect_;
   mutable std::once_flag objects_once_;
   mutable std::optional<StepResult<std::vector<ObjectMap>>> objects_;
+  mutable std::once_flag deltas_once_;
+  // Entry i belongs to migrations_[i].
+  mutable std::vector<StepResult<std::vector<ObjectKey>>> deltas_;
 };
 
 // A migration whose checksum is computed from its text (for sets built by tests).

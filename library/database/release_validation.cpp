@@ -1,6 +1,10 @@
 #include "library/database/release_validation.hpp"
 
+#include <optional>
+#include <string>
+
 #include "library/database/payload_validators.hpp"
+#include "library/database/release.hpp"
 
 namespace varnel::library::release {
 
@@ -134,7 +138,193 @@ StepResult<void> check_no_repairs(sqlite::Connection& connection) {
   return {};
 }
 
+// What release validation checks for one migration.
+enum class MigrationCheckKind : std::uint8_t {
+  kSelectionReceipts,  // migration 2: its table, then the stored receipts
+  kDeckMergeReceipts,  // migration 3: an additive table, then the stored receipts
+  kAdditiveTable,      // a table the migration adds and nothing later changes
+  kObjectDelta,        // every object the migration adds, changes or removes
+};
+
+struct MigrationCheck {
+  std::int64_t version;
+  std::string_view name;  // the migration's ledger name
+  MigrationCheckKind kind;
+  std::string_view table;  // for the table checks
+  std::string_view label;  // names the migration in failure texts
+};
+
+constexpr MigrationCheck kReleaseChecks[] = {
+    {2, "selection_deck_operations", MigrationCheckKind::kSelectionReceipts,
+     "selection_deck_operations", "selection-deck receipt"},
+    {3, "deck_merge_operations", MigrationCheckKind::kDeckMergeReceipts, "deck_merge_operations",
+     "deck-merge receipt"},
+    {4, "study_target_generation_instructions", MigrationCheckKind::kAdditiveTable,
+     "study_target_generation_instructions", "StudyTarget generation-instruction"},
+    {5, "review_event_scheduler_context", MigrationCheckKind::kAdditiveTable,
+     "review_event_scheduler_context", "review scheduler-context"},
+    {6, "subjects", MigrationCheckKind::kObjectDelta, {}, "subjects"},
+    {7, "study_activity", MigrationCheckKind::kObjectDelta, {}, "study activity"},
+    {8, "document_annotations", MigrationCheckKind::kObjectDelta, {}, "document annotation"},
+    {9, "lessons", MigrationCheckKind::kObjectDelta, {}, "lesson"},
+    {10, "note_annotation_sources", MigrationCheckKind::kObjectDelta, {}, "card mark link"},
+    {11, "lesson_narration", MigrationCheckKind::kObjectDelta, {}, "lesson narration"},
+    {12, "study_guide_reading", MigrationCheckKind::kObjectDelta, {}, "study guide reading"},
+    {13, "lecture_exports", MigrationCheckKind::kObjectDelta, {}, "lecture export"},
+    {14, "annotated_pdf_exports", MigrationCheckKind::kObjectDelta, {}, "annotated PDF export"},
+    {15, "lecture_scripts", MigrationCheckKind::kObjectDelta, {}, "lecture script"},
+    {16, "speech_voices", MigrationCheckKind::kObjectDelta, {}, "saved voice"},
+    {17, "podcasts", MigrationCheckKind::kObjectDelta, {}, "podcast"},
+    {18, "notebooks", MigrationCheckKind::kObjectDelta, {}, "notebook"},
+    {19, "document_figures", MigrationCheckKind::kObjectDelta, {}, "document figures"},
+    {20, "notebook_assets", MigrationCheckKind::kObjectDelta, {}, "notebook image"},
+    {21, "material_ink", MigrationCheckKind::kObjectDelta, {}, "material ink"},
+    {22, "document_study_exclusions", MigrationCheckKind::kObjectDelta, {},
+     "document study exclusions"},
+    {23, "note_folders", MigrationCheckKind::kObjectDelta, {}, "Notes folders"},
+    {24, "tutor_turn_versions", MigrationCheckKind::kObjectDelta, {}, "Tutor answer versions"},
+    {25, "tutor_attachments", MigrationCheckKind::kObjectDelta, {}, "Tutor attachments"},
+    {26, "notebook_boards", MigrationCheckKind::kObjectDelta, {}, "notebook boards"},
+};
+
+// The release's check of a migration. A migration the release does not have (sets built by
+// tests) is checked by its object delta under its own name.
+MigrationCheck check_of(const ReleaseMigration& migration) {
+  for (const auto& check : kReleaseChecks) {
+    if (check.version == migration.version && check.name == migration.name) return check;
+  }
+  return MigrationCheck{migration.version, migration.name, MigrationCheckKind::kObjectDelta, {},
+                        migration.name};
+}
+
+// The stored CREATE TABLE text of a table, or nullopt when there is none; a failure is
+// SQLite's own text.
+StepResult<std::optional<std::string>> stored_table_sql(sqlite::Connection& connection,
+                                                        std::string_view table) {
+  auto statement =
+      connection.prepare("SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = ?1");
+  if (!statement) return unexpected(statement.error().message);
+  if (auto bound = statement->bind(1, table); !bound) return unexpected(bound.error().message);
+  auto row = statement->step();
+  if (!row) return unexpected(row.error().message);
+  if (!*row) return std::optional<std::string>();
+  auto sql = statement->optional_text(0);
+  if (!sql) return unexpected(sql.error().message);
+  return std::move(*sql);
+}
+
+// Whether a stored table text equals the one the scripts give the table at version.
+StepResult<bool> table_matches(const ReleaseScripts& scripts, std::int64_t version,
+                               std::string_view table, const std::string& stored) {
+  auto expected = object_delta::objects_at(scripts, version);
+  if (!expected) return unexpected(std::move(expected).error());
+  const auto found = (*expected)->find(ObjectKey{"table", std::string(table)});
+  return found != (*expected)->end() && found->second == normalize_schema_sql(stored);
+}
+
+StepResult<void> check_migration(sqlite::Connection& connection, const ReleaseScripts& scripts,
+                                 std::int64_t current, const MigrationCheck& check) {
+  switch (check.kind) {
+    case MigrationCheckKind::kSelectionReceipts:
+      return validate_selection_receipt_schema(connection, scripts, current);
+    case MigrationCheckKind::kDeckMergeReceipts:
+      return deck_merge::validate_schema(connection, scripts, current);
+    case MigrationCheckKind::kAdditiveTable:
+      return validate_additive_table(connection, scripts, current, check.version, check.table,
+                                     check.label);
+    case MigrationCheckKind::kObjectDelta:
+      return object_delta::validate(connection, scripts, current, check.version, check.label);
+  }
+  return unexpected(std::string("The release migration check is not known."));
+}
+
 }  // namespace
+
+StepResult<void> validate_selection_receipt_schema(sqlite::Connection& connection,
+                                                   const ReleaseScripts& scripts,
+                                                   std::int64_t current) {
+  auto stored = stored_table_sql(connection, "selection_deck_operations");
+  if (!stored) return unexpected(std::move(stored).error());
+  if (!*stored) {
+    if (current == 1) return {};
+    return unexpected(std::string("The selection-deck receipt table is missing."));
+  }
+  if (current == 1) {
+    return unexpected(std::string("An unregistered selection-deck migration is present."));
+  }
+  auto matches = table_matches(scripts, 2, "selection_deck_operations", **stored);
+  if (!matches) return unexpected(std::move(matches).error());
+  if (!*matches) {
+    return unexpected(std::string("The selection-deck receipt schema does not match this build."));
+  }
+  return run_payload_validator(PayloadCheck::kSelectionDeckReceipts, connection);
+}
+
+StepResult<void> validate_additive_table(sqlite::Connection& connection,
+                                         const ReleaseScripts& scripts, std::int64_t current,
+                                         std::int64_t migration, std::string_view table,
+                                         std::string_view label) {
+  auto stored = stored_table_sql(connection, table);
+  if (!stored) return unexpected(std::move(stored).error());
+  if (!*stored) {
+    if (current < migration) return {};
+    return unexpected("The " + std::string(label) + " table is missing.");
+  }
+  if (current < migration) {
+    return unexpected("An unregistered release-v" + std::to_string(migration) + " " +
+                      std::string(label) + " table is present.");
+  }
+  // Only the table's own text counts; the migration's indexes, if any, are not compared here.
+  auto matches = table_matches(scripts, migration, table, **stored);
+  if (!matches) return unexpected(std::move(matches).error());
+  if (!*matches) {
+    return unexpected("The " + std::string(label) + " schema does not match this build.");
+  }
+  return {};
+}
+
+namespace deck_merge {
+
+StepResult<void> validate_schema(sqlite::Connection& connection, const ReleaseScripts& scripts,
+                                 std::int64_t current) {
+  if (auto ok = validate_additive_table(connection, scripts, current, 3, "deck_merge_operations",
+                                        "deck-merge receipt");
+      !ok) {
+    return ok;
+  }
+  if (current > 2) return run_payload_validator(PayloadCheck::kDeckMergeReceipts, connection);
+  return {};
+}
+
+}  // namespace deck_merge
+
+StepResult<void> validate_whole_schema(sqlite::Connection& connection,
+                                       const ReleaseScripts& scripts, std::int64_t current) {
+  auto expected = object_delta::objects_at(scripts, current);
+  if (!expected) return unexpected(std::move(expected).error());
+  auto live = object_delta::live_objects(connection);
+  if (!live) return unexpected(std::move(live).error());
+  if (*live == **expected) return {};
+  // Name the first object, in (type, name) order, that is missing, extra or different.
+  auto e = (*expected)->begin();
+  auto l = live->begin();
+  const ObjectKey* differing = nullptr;
+  while (differing == nullptr) {
+    if (l == live->end() && e == (*expected)->end()) return {};
+    if (l == live->end()) {
+      differing = &e->first;
+    } else if (e == (*expected)->end() || l->first < e->first) {
+      differing = &l->first;
+    } else if (e->first < l->first || e->second != l->second) {
+      differing = &e->first;
+    } else {
+      ++e;
+      ++l;
+    }
+  }
+  return unexpected("The release schema does not match this Varnel build (" + differing->first +
+                    " " + differing->second + "). The database was not modified.");
+}
 
 StepResult<std::int64_t> validate_supported_input(sqlite::Connection& connection,
                                                   const ReleaseScripts& scripts) {
@@ -151,20 +341,17 @@ StepResult<std::int64_t> validate_supported_input(sqlite::Connection& connection
   }
   if (auto ok = check_no_repairs(connection); !ok) return unexpected(std::move(ok).error());
 
-  // Not built yet: the comparison of every object a release migration touched (the receipt and
-  // additive tables of migrations 2 to 5, the object deltas of 6 and later) with the objects
-  // the scripts make at this version. It belongs here, before the payload checks.
+  // Every migration's objects are checked whether or not the library has reached it: above
+  // the library's version they prove that none of the migration's changes exist yet.
+  for (const auto& migration : scripts.migrations()) {
+    if (auto ok = check_migration(connection, scripts, current, check_of(migration)); !ok) {
+      return unexpected(std::move(ok).error());
+    }
+  }
+  if (auto ok = validate_whole_schema(connection, scripts, current); !ok) {
+    return unexpected(std::move(ok).error());
+  }
 
-  if (current >= 2) {
-    if (auto ok = run_payload_validator(PayloadCheck::kSelectionDeckReceipts, connection); !ok) {
-      return unexpected(std::move(ok).error());
-    }
-  }
-  if (current > 2) {
-    if (auto ok = run_payload_validator(PayloadCheck::kDeckMergeReceipts, connection); !ok) {
-      return unexpected(std::move(ok).error());
-    }
-  }
   for (PayloadCheck check :
        {PayloadCheck::kNotesAndAttempts, PayloadCheck::kKnowledgeRecords,
         PayloadCheck::kCanonicalEvidence, PayloadCheck::kImageSetRepository,

@@ -258,6 +258,17 @@ SqlResult<void> Connection::set_busy_timeout(std::chrono::milliseconds timeout) 
   return {};
 }
 
+SqlResult<void> Connection::harden_for_untrusted_file() {
+  int now = -1;
+  int rc = sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, &now);
+  if (rc != SQLITE_OK) return unexpected(error_of(db_, rc));
+  if (now != 1) return unexpected(Error{SQLITE_ERROR, "SQLite did not turn on its defensive mode"});
+  rc = sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, &now);
+  if (rc != SQLITE_OK) return unexpected(error_of(db_, rc));
+  if (now != 0) return unexpected(Error{SQLITE_ERROR, "SQLite kept trusting the schema"});
+  return {};
+}
+
 SqlResult<std::int64_t> Connection::user_version() {
   auto statement = prepare("PRAGMA user_version");
   if (!statement) return unexpected(std::move(statement).error());

@@ -153,6 +153,11 @@ class Connection {
   void rollback_if_open();
 
   SqlResult<void> set_busy_timeout(std::chrono::milliseconds timeout);
+  // The settings for a file that may come from elsewhere (the library, a backup, a sync copy):
+  // SQLite's defensive mode (no writable schema, no direct writes to shadow tables) and an
+  // untrusted schema, so that functions and virtual tables a foreign file's triggers, views or
+  // constraints name run only when SQLite rates them harmless.
+  SqlResult<void> harden_for_untrusted_file();
   SqlResult<std::int64_t> user_version();
   SqlResult<void> set_user_version(std::int64_t version);
 

@@ -102,10 +102,11 @@ TEST_F(ReleaseSteps, ApplyingOneMigrationRefusesAChangedScript) {
 TEST_F(ReleaseSteps, ApplyingOneMigrationChecksIntegrityBeforeItIsKept) {
   make_library(3);
   exec(db_, "INSERT INTO decks VALUES ('d1', 'Deck'); INSERT INTO notes VALUES ('n1', 'd1', 'x', 1);");
-  // The migration leaves a dangling reference behind.
+  // The migration leaves a dangling reference behind in a library with notes (the expected
+  // schema, built from the scripts on an empty database, is not affected).
   ReleaseMigration dangling = make_migration(
       4, "step_4", testing::provisional_migration_sql(4) +
-                       "INSERT INTO step_4 (id, note_id) VALUES (7, 'no-such-note');\n");
+                       "INSERT INTO step_4 (id, note_id) SELECT 7, 'no-such-note' FROM notes;\n");
   std::vector<ReleaseMigration> migrations(scripts_->migrations().begin(),
                                            scripts_->migrations().end());
   migrations[2] = dangling;
