@@ -1,0 +1,99 @@
+#pragma once
+
+// The interface checkpoint: where the learner was in the interface on this device (section,
+// Flashcards workspace and deck, open editor draft, position in a running practice session,
+// analytics filter), kept in "device-state/ui-checkpoint-v2.json" under the application data
+// directory so that the interface returns there after a restart. A legacy version 1 file is
+// migrated on first read; a file that fails to decode or validate is moved aside under a
+// quarantine name, never deleted.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/foundation/error.hpp"
+#include "app/foundation/json.hpp"
+#include "app/settings/settings.hpp"
+
+namespace varnel::platform {
+class AppPaths;
+}
+
+namespace varnel::app::ui_checkpoint {
+
+inline constexpr const char* kFolderName = "device-state";
+inline constexpr const char* kCheckpointFileName = "ui-checkpoint-v2.json";
+inline constexpr const char* kLegacyFileName = "ui-checkpoint-v1.json";
+inline constexpr std::size_t kMaxFileBytes = 65536;
+inline constexpr std::size_t kMaxAnalyticsIds = 2000;
+inline constexpr std::int64_t kMaxPracticePosition = 1000000;
+
+struct CheckpointReturnTarget {
+  std::string section;
+  std::optional<std::string> flashcards_workspace;
+  std::optional<std::string> deck_id;
+  bool operator==(const CheckpointReturnTarget&) const = default;
+};
+
+struct PracticeCheckpoint {
+  std::string session_id;
+  std::int64_t position = 0;
+  bool revealed = false;
+  CheckpointReturnTarget return_target;
+  bool operator==(const PracticeCheckpoint&) const = default;
+};
+
+struct AnalyticsCheckpoint {
+  std::string range;
+  std::vector<std::string> deck_ids;
+  std::vector<std::string> tag_ids;
+  bool operator==(const AnalyticsCheckpoint&) const = default;
+};
+
+// The version 2 file and the command reply.
+struct UiCheckpointDto {
+  std::int64_t schema_version = 2;
+  std::int64_t updated_at = 0;
+  std::string section;
+  std::optional<std::string> flashcards_workspace;
+  std::optional<std::string> deck_id;
+  std::optional<std::string> editor_draft_id;
+  std::optional<PracticeCheckpoint> practice;
+  std::optional<AnalyticsCheckpoint> analytics;
+  bool operator==(const UiCheckpointDto&) const = default;
+};
+
+// The argument of save_ui_checkpoint.
+struct SaveUiCheckpointInput {
+  std::string section;
+  std::optional<std::string> flashcards_workspace;
+  std::optional<std::string> deck_id;
+  std::optional<std::string> editor_draft_id;
+  std::optional<PracticeCheckpoint> practice;
+  std::optional<AnalyticsCheckpoint> analytics;
+};
+
+// All eight keys in their order, absent values as null.
+json::Value encode_json(const UiCheckpointDto& checkpoint);
+bool decode_json(const json::Value& value, SaveUiCheckpointInput& out, std::string& error);
+
+// The saved checkpoint, or nothing. A stored file that fails to decode or validate is
+// quarantined and answered as nothing; only file errors and the failures of migrating a valid
+// legacy file are returned.
+Result<std::optional<UiCheckpointDto>> get_ui_checkpoint(const platform::AppPaths& paths);
+
+// Validates and writes the checkpoint (stamped with the current time); nothing is written when
+// it is invalid.
+Result<UiCheckpointDto> save_ui_checkpoint(const platform::AppPaths& paths,
+                                           const SaveUiCheckpointInput& input,
+                                           const settings::NowFn& now = settings::platform_now);
+
+// Removes the version 2 and version 1 files; quarantined files stay.
+Result<void> clear_ui_checkpoint(const platform::AppPaths& paths);
+
+// The validation of a version 2 checkpoint, in its fixed order.
+Result<void> validate_checkpoint(const UiCheckpointDto& checkpoint);
+
+}  // namespace varnel::app::ui_checkpoint

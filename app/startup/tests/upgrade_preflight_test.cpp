@@ -1,0 +1,111 @@
+#include "app/startup/upgrade_preflight.hpp"
+
+#include <sqlite3.h>
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "app/startup/tests/temp_dir.hpp"
+#include "library/database/database.hpp"
+
+namespace varnel::app::startup::upgrade {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+
+// Creates a database file with the given SQL run on it.
+void make_database(const fs::path& path, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+std::string refusal_of(const Outcome& outcome) {
+  const auto* refusal = std::get_if<Refusal>(&outcome);
+  return refusal ? refusal->message : std::string("(no refusal)");
+}
+
+class Preflight : public ::testing::Test {
+ protected:
+  fs::path database() const { return dir_.path() / "library.sqlite3"; }
+  TempDir dir_;
+};
+
+TEST_F(Preflight, FreshAndEmptyLibrariesNeedNoUpgrade) {
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(inspect(database())));
+  std::ofstream(database()).close();  // zero bytes: no schema objects, version 0
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(inspect(database())));
+}
+
+TEST_F(Preflight, JournalsAndTheDatabaseMustBeRegularFiles) {
+  std::ofstream(dir_.path() / "library.sqlite3-shm").close();
+  EXPECT_EQ(refusal_of(inspect(database())),
+            "The library database is missing but its journal exists. Preserve the recovery files.");
+  fs::remove(dir_.path() / "library.sqlite3-shm");
+
+  make_database(dir_.path() / "elsewhere.sqlite3", "CREATE TABLE t (x)");
+  fs::create_symlink(dir_.path() / "elsewhere.sqlite3", database());
+  EXPECT_EQ(refusal_of(inspect(database())),
+            "A library database must be a regular file, not a symbolic link.");
+
+  fs::create_symlink(dir_.path() / "elsewhere.sqlite3", dir_.path() / "library.sqlite3-wal");
+  EXPECT_EQ(refusal_of(inspect(database())),
+            "Library journals must be regular files, not symbolic links.");
+}
+
+TEST_F(Preflight, LibrariesWithoutMetadataAreRefused) {
+  make_database(database(), "CREATE TABLE cards (id TEXT); PRAGMA user_version = 7;");
+  EXPECT_EQ(refusal_of(inspect(database())),
+            "PRE_PUBLIC_DATABASE_REQUIRES_RESET: This library requires explicit pre-public "
+            "recovery. No upgrade was attempted.");
+}
+
+TEST_F(Preflight, EmptyFileWithAVersionIsRefused) {
+  make_database(database(), "PRAGMA user_version = 3;");
+  EXPECT_EQ(refusal_of(inspect(database())), "An empty library has an unsupported schema version.");
+}
+
+TEST_F(Preflight, CurrentReleaseNeedsNoUpgradeAndNothingIsWritten) {
+  {
+    auto opened = library::Database::open(database());
+    ASSERT_TRUE(opened) << opened.error();
+  }
+  const auto before = fs::last_write_time(database());
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(inspect(database())));
+  EXPECT_EQ(fs::last_write_time(database()), before);
+}
+
+TEST_F(Preflight, UnknownLineageIsRefusedWithTheIdentityMessage) {
+  make_database(database(),
+                "CREATE TABLE schema_metadata (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+                "INSERT INTO schema_metadata VALUES ('schema_lineage', 'someone-else-v1');");
+  EXPECT_EQ(refusal_of(inspect(database())),
+            "The backup does not have a supported Varnel schema lineage.");
+}
+
+TEST(PreflightIntegrity, ForeignKeyViolationIsRefused) {
+  TempDir dir;
+  const fs::path path = dir.path() / "broken.sqlite3";
+  make_database(path,
+                "CREATE TABLE parent (id INTEGER PRIMARY KEY);"
+                "CREATE TABLE child (parent_id INTEGER REFERENCES parent(id));"
+                "INSERT INTO child VALUES (5);");
+  auto connection = library::sqlite::Connection::open(path.string(), SQLITE_OPEN_READONLY);
+  ASSERT_TRUE(connection);
+  auto verified = verify_integrity(*connection);
+  ASSERT_FALSE(verified);
+  EXPECT_EQ(verified.error(), "The pre-upgrade library contains an invalid relationship.");
+}
+
+TEST(UpgradePlanJson, KeepsItsKeyOrder) {
+  UpgradePlan plan{"varnel-release-v1", 25, "varnel-release-v1", 26};
+  EXPECT_EQ(*json::to_compact(plan.to_json()),
+            R"({"sourceLineage":"varnel-release-v1","sourceVersion":25,)"
+            R"("targetLineage":"varnel-release-v1","targetVersion":26})");
+}
+
+}  // namespace
+}  // namespace varnel::app::startup::upgrade

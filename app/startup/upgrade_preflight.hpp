@@ -1,0 +1,45 @@
+#pragma once
+
+// The read-only inspection that decides, before the library database is opened for use, whether
+// a release upgrade is due. It never creates, migrates, repairs or deletes anything: it reads
+// file metadata, opens the database read-only and runs read-only queries.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "app/foundation/json.hpp"
+#include "library/database/sqlite.hpp"
+
+namespace varnel::app::startup::upgrade {
+
+struct UpgradePlan {
+  std::string source_lineage;
+  std::int64_t source_version = 0;
+  std::string target_lineage;
+  std::int64_t target_version = 0;
+
+  // {"sourceLineage", "sourceVersion", "targetLineage", "targetVersion"}.
+  json::Value to_json() const;
+  bool operator==(const UpgradePlan&) const = default;
+};
+
+// A library that must not be touched; the message is shown to the learner.
+struct Refusal {
+  std::string message;
+  bool operator==(const Refusal&) const = default;
+};
+
+// No upgrade (monostate: a fresh library or one at the current release), a plan, or a refusal.
+using Outcome = std::variant<std::monostate, UpgradePlan, Refusal>;
+
+// Inspects the library database file ("library.sqlite3").
+Outcome inspect(const std::filesystem::path& database_file);
+
+// SQLite's integrity check, then the foreign-key check, on an open read-only connection. The
+// error is the refusal message.
+Expected<void, std::string> verify_integrity(library::sqlite::Connection& connection);
+
+}  // namespace varnel::app::startup::upgrade
