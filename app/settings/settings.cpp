@@ -5,10 +5,9 @@
 #include <limits>
 
 #include "app/commands/codec.hpp"
-#include "app/foundation/logging.hpp"
+#include "app/foundation/redaction.hpp"
 #include "app/platform/app_paths.hpp"
 #include "app/platform/identifiers.hpp"
-#include "app/platform/utf8.hpp"
 
 namespace varnel::app::settings {
 namespace {
@@ -158,26 +157,7 @@ Result<void> validate(const AppSettingsDto& s) {
 }
 
 // Paths as text, with invalid UTF-8 sequences replaced by U+FFFD.
-std::string lossy_text(const std::filesystem::path& path) {
-  const std::string& bytes = path.native();
-  std::string out;
-  out.reserve(bytes.size());
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
-                                         : (lead >> 3) == 0x1E ? 4 : 0;
-    if (length != 0 && i + length <= bytes.size() &&
-        platform::is_valid_utf8(std::string_view(bytes).substr(i, length))) {
-      out.append(bytes, i, length);
-      i += length;
-    } else {
-      out.append("\xEF\xBF\xBD");
-      ++i;
-    }
-  }
-  return out;
-}
+std::string lossy_text(const std::filesystem::path& path) { return logging::valid_utf8(path.native()); }
 
 }  // namespace
 
