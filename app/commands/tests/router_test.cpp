@@ -1,6 +1,7 @@
 #include "app/commands/router.hpp"
 
 #include <future>
+#include <stdexcept>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -95,7 +96,8 @@ class AdapterPattern : public ::testing::Test {
                   {"test_failing_operation", 0, false, false},
                   {"test_invalid_text_result", 0, false, false},
                   {"test_async_echo", 0, true, false},
-                  {"test_async_leased_input", 0, true, false}},
+                  {"test_async_leased_input", 0, true, false},
+                  {"test_async_throw", 0, true, false}},
                  [this](Router& router) {
                    add_sync(
                        router, "test_echo_record",
@@ -125,6 +127,8 @@ class AdapterPattern : public ::testing::Test {
                        router, "test_async_leased_input", GatePolicy::kLease,
                        [](Sample input) -> Result<Sample> { return input; },
                        leased_arg<Sample>("input"));
+                   add_async(router, "test_async_throw", GatePolicy::kLease,
+                             []() -> Result<json::Value> { throw std::runtime_error("a bug"); });
                  }) {}
 
   // Calls the router directly, bypassing the gate in front of the executors.
@@ -232,6 +236,12 @@ TEST_F(AdapterPattern, LeasedInputThatDoesNotDecodeIsASerializationError) {
   EXPECT_EQ(harness_.app->session().active_lease_count(), 0u);
   auto ok = route("test_async_leased_input", {{"input", {{"name", "n"}}}});
   EXPECT_TRUE(ok.resolved);
+}
+
+TEST_F(AdapterPattern, AsynchronousTaskThatThrowsIsAnsweredAndGivesItsLeaseBack) {
+  auto outcome = route("test_async_throw", json::Value::object());
+  EXPECT_EQ(outcome.command_error(), CommandError(kPanickedCode, kPanickedMessage));
+  EXPECT_EQ(harness_.app->session().active_lease_count(), 0u);
 }
 
 }  // namespace
