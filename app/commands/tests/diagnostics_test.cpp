@@ -152,8 +152,17 @@ class DiagnosticFilter : public varnel::testing::LogFixture {
     testing::set_expiry_unit(1000ms);
     LogFixture::TearDown();
   }
-  // Waits for a pending timer to have acted (or not).
+  // Gives pending timers time to act (or not).
   static void wait_for_timers() { std::this_thread::sleep_for(400ms); }
+  // Waits until the active filter is `text`; false after five seconds.
+  static bool wait_for_filter(const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (logging::current_filter() != text) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(5ms);
+    }
+    return true;
+  }
 };
 
 TEST_F(DiagnosticFilter, ExpiryOutsideOneMinuteToOneHourKeepsThePreviousFilter) {
@@ -177,9 +186,14 @@ TEST_F(DiagnosticFilter, TemporaryFilterExpiresBackToThePreviousOne) {
   auto changed = set_diagnostic_filter({"debug", 60});
   ASSERT_TRUE(changed) << changed.error();
   EXPECT_EQ(changed->filter, "debug");
-  wait_for_timers();
-  EXPECT_EQ(logging::current_filter(), "info");
-  auto expired = events_named("diagnostic_filter_expired");
+  EXPECT_TRUE(wait_for_filter("info"));
+  // The timer writes its event right after it restored the filter.
+  std::vector<json::Value> expired;
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while ((expired = events_named("diagnostic_filter_expired")).empty() &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(10ms);
+  }
   ASSERT_EQ(expired.size(), 1u);
   EXPECT_EQ(expired[0]["fields"], json::Value({{"durationSeconds", 60}}));
 }
@@ -193,8 +207,9 @@ TEST_F(DiagnosticFilter, LaterChangesCancelAPendingExpiry) {
   // Two temporary filters: the first timer does nothing; the second restores the first's text.
   ASSERT_TRUE(set_diagnostic_filter({"error", 300}));
   ASSERT_TRUE(set_diagnostic_filter({"trace", 100}));
+  EXPECT_TRUE(wait_for_filter("error"));
   wait_for_timers();
-  EXPECT_EQ(logging::current_filter(), "error");
+  EXPECT_EQ(logging::current_filter(), "error") << "the earlier timer changed nothing";
 }
 
 }  // namespace
