@@ -60,7 +60,7 @@ describe('application root', () => {
     });
     expect(saves()).toEqual([]);
 
-    const step = async (work: () => void | Promise<void>) => {
+    const step = async (work: () => unknown) => {
       await act(async () => {
         await work();
       });

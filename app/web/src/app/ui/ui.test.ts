@@ -8,13 +8,14 @@ import { toastDuration } from './toast';
 
 describe('toast timing', () => {
   const now = 1_000_000;
+  const run = async (): Promise<number> => 0;
   it.each([
     [{ kind: 'info' as const }, 4500],
     [{ kind: 'success' as const }, 4500],
     [{ kind: 'error' as const }, 7000],
-    [{ kind: 'info' as const, action: { label: 'Undo', run: async () => 0 } }, 10000],
-    [{ kind: 'info' as const, action: { label: 'Undo', run: async () => 0, expiresAt: now + 3000 } }, 3000],
-    [{ kind: 'info' as const, action: { label: 'Undo', run: async () => 0, expiresAt: now - 5 } }, 1],
+    [{ kind: 'info' as const, action: { label: 'Undo', run } }, 10000],
+    [{ kind: 'info' as const, action: { label: 'Undo', run, expiresAt: now + 3000 } }, 3000],
+    [{ kind: 'info' as const, action: { label: 'Undo', run, expiresAt: now - 5 } }, 1],
   ])('%j stays %i ms', (toast, ms) => {
     expect(toastDuration(toast, now)).toBe(ms);
   });
