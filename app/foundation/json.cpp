@@ -370,7 +370,13 @@ bool ObjectReader::required(std::string_view key, std::uint64_t& out) {
     out = m->get<std::uint64_t>();
     return true;
   }
-  if (m->is_number_integer()) return fail(what_ + "." + std::string(key) + " is negative");
+  if (m->is_number_integer()) {
+    // Values built in code are stored signed even when they are not negative.
+    const auto v = m->get<std::int64_t>();
+    if (v < 0) return fail(what_ + "." + std::string(key) + " is negative");
+    out = static_cast<std::uint64_t>(v);
+    return true;
+  }
   return fail(what_ + "." + std::string(key) + " is not an integer");
 }
 

@@ -159,6 +159,15 @@ TEST(JsonRecord, AbsentNullAndUnknownKeys) {
     EXPECT_NE(r.error().find("limit"), std::string::npos);
   }
   {
+    // Integers built in code are stored signed; a non-negative one still reads as unsigned.
+    Value built = Value::object({{"n", std::int64_t{5}}, {"m", std::int64_t{-5}}});
+    ObjectReader r(built, "args");
+    std::uint64_t n = 0, m = 0;
+    EXPECT_TRUE(r.required("n", n));
+    EXPECT_EQ(n, 5u);
+    EXPECT_FALSE(r.required("m", m));
+  }
+  {
     ObjectReader r(Value::array(), "args");
     EXPECT_FALSE(r.ok());
   }
