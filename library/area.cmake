@@ -18,3 +18,7 @@ if(VARNEL_BENCHMARKS AND EXISTS ${CMAKE_SOURCE_DIR}/bench/database_open_bench.cp
   add_executable(database_open_bench ${CMAKE_SOURCE_DIR}/bench/database_open_bench.cpp)
   target_link_libraries(database_open_bench PRIVATE ${VARNEL_AREA_TARGET} benchmark::benchmark)
 endif()
+if(VARNEL_BENCHMARKS AND EXISTS ${CMAKE_SOURCE_DIR}/bench/release_validation_bench.cpp)
+  add_executable(release_validation_bench ${CMAKE_SOURCE_DIR}/bench/release_validation_bench.cpp)
+  target_link_libraries(release_validation_bench PRIVATE ${VARNEL_AREA_TARGET} benchmark::benchmark)
+endif()
