@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { resetLibrarySessionForTests } from '../bridge/library';
-import { installFakeShell, SESSION, type FakeShell } from '../testing/fakeShell';
+import { CommandFailure, installFakeShell, SESSION, type FakeShell } from '../testing/fakeShell';
 import { AppRoot } from './AppRoot';
 import { DEFAULT_SETTINGS } from './settings';
 import { OverlayProvider } from './ui/overlay';
@@ -91,7 +91,13 @@ describe('application root', () => {
 
   it('shows the failure panel when the decks cannot be read, but not for a failed checkpoint read', async () => {
     resetLibrarySessionForTests();
-    shell = installFakeShell({ get_library_session: SESSION, get_settings: DEFAULT_SETTINGS });
+    shell = installFakeShell({
+      get_library_session: SESSION,
+      get_settings: DEFAULT_SETTINGS,
+      list_decks: () => {
+        throw new CommandFailure('database_operation_failed', 'The local database could not be read.');
+      },
+    });
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
     render(
       <ToastProvider>
@@ -101,8 +107,26 @@ describe('application root', () => {
       </ToastProvider>,
     );
     await until(() => screen.queryByText('varnel could not open the library'));
-    expect(screen.getByRole('alert').textContent).toBe('The requested native command is not registered.');
+    expect(screen.getByRole('alert').textContent).toBe('The local database could not be read.');
     expect(screen.getByRole('button', { name: 'Try again' })).toBeTruthy();
+    expect(warn).toHaveBeenCalledWith('Unable to restore the device navigation checkpoint:', expect.any(String));
     warn.mockRestore();
+  });
+
+  it('opens an empty library when this build has no deck commands', async () => {
+    resetLibrarySessionForTests();
+    shell = installFakeShell({ get_library_session: SESSION, get_settings: DEFAULT_SETTINGS, get_ui_checkpoint: null });
+    const { container } = render(
+      <ToastProvider>
+        <OverlayProvider>
+          <AppRoot />
+        </OverlayProvider>
+      </ToastProvider>,
+    );
+    await until(() => container.querySelector('.frame'));
+    await act(async () => {
+      fireEvent.click(screen.getByRole('button', { name: 'Library' }));
+    });
+    expect(screen.getByTestId('deck-count').textContent).toBe('This library holds 0 decks.');
   });
 });

@@ -14,7 +14,7 @@ import {
   type ReactNode,
 } from 'react';
 import { getSettings, getUiCheckpoint, listDecks, saveSettings, saveUiCheckpoint } from '../../bridge/commands';
-import { errorMessage } from '../../bridge/errors';
+import { errorCode, errorMessage } from '../../bridge/errors';
 import { deferredUnsubscribe, subscribeLifecycle } from '../../bridge/library';
 import type { AppSettings, DeckSummary, FlashcardsWorkspace, UiCheckpoint } from '../../bridge/types';
 import { DEFAULT_SETTINGS, normalizeSettings } from '../settings';
@@ -47,6 +47,17 @@ import {
 } from './state';
 
 export const CHECKPOINT_DELAY_MS = 300;
+
+// The deck list. A build without the deck commands has no decks to list: its refusal as an
+// unknown command reads as an empty library rather than a library that cannot be opened.
+async function readDecks(): Promise<DeckSummary[]> {
+  try {
+    return await listDecks();
+  } catch (error) {
+    if (errorCode(error) === 'unknown_native_command') return [];
+    throw error;
+  }
+}
 export const SAVE_NOW_PHASES = new Set(['background', 'suspending', 'termination_requested']);
 
 export const PRACTICE_EXIT_CONFIRM = {
@@ -177,7 +188,7 @@ export function AppStateProvider({ children }: { children: ReactNode }) {
       return null;
     });
     const request = ++deckRequest.current;
-    Promise.all([getSettings(), listDecks(), checkpoint])
+    Promise.all([getSettings(), readDecks(), checkpoint])
       .then(([settings, deckList, saved]) => {
         if (!active) return;
         const normalized = normalizeSettings(settings);
@@ -199,7 +210,7 @@ export function AppStateProvider({ children }: { children: ReactNode }) {
 
   const refreshDecks = useCallback(async () => {
     const request = ++deckRequest.current;
-    const list = await listDecks();
+    const list = await readDecks();
     if (request === deckRequest.current) adoptDecks(list);
   }, []);
 
