@@ -76,9 +76,9 @@ StepResult<std::int64_t> repair_canonical_block_hashes(sqlite::Connection& conne
 StepResult<std::int64_t> repair_document_artifact_user_edits(sqlite::Connection& connection,
                                                              const MillisClock& clock);
 
-// The digest input rules the canonical document store writes with, as the repairs re-apply them.
-// The canonical identity of a stored source locator: "{kind}:{units}|time={start-end or
-// none}|assets={ids}". The failure text describes what the stored JSON lacks.
+// The canonical identity of a stored source locator, which the chunk digest starts with:
+// "{kind}:{units}|time={start-end or none}|assets={ids}", lists in their stored order. The
+// failure text describes what the stored JSON lacks.
 StepResult<std::string> locator_stable_identity(std::string_view locator_json);
 
 }  // namespace varnel::library::data_repairs
