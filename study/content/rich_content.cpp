@@ -83,6 +83,10 @@ Result<void> validate_document(const json::Value& document) {
     }
     return fail("card_content_too_large", "Each side must be smaller than 1 MB before managed assets.");
   }
+  // Most stored documents hold no atom: their projection would be an identical copy.
+  auto changes = projection_changes(document);
+  if (!changes) return fail(changes.error());
+  if (!*changes) return content::validate_document(document);
   auto copy = validation_projection(document);
   if (!copy) return fail(copy.error());
   return content::validate_document(*copy);

@@ -39,6 +39,10 @@ Result<std::vector<std::string>> collect_asset_ids(const json::Value& document);
 // version 3 is rewritten to 2. Only the copy is validated structurally and rendered as text.
 Result<json::Value> validation_projection(const json::Value& document);
 
+// Checks the version and every atom without copying; true when the projection would differ
+// from the document (a version-3 document, or atoms). Its failures are the projection's.
+Result<bool> projection_changes(const json::Value& document);
+
 // ---------------------------------------------------------------------------------------------
 // Card sides
 

@@ -71,57 +71,67 @@ json::Value labelled_paragraph(std::string text) {
   return paragraph;
 }
 
-// Rewrites one node of the copy in place and recurses into its children.
-Result<void> project(json::Value& node, std::string_view parent, std::size_t index, std::int64_t version) {
-  if (!node.is_object()) return {};
+// Checks one atom and gives its version-2 replacement.
+Result<json::Value> project_atom(const json::Value& node, const std::string& type, std::string_view parent,
+                                 std::size_t index, std::int64_t version) {
+  bool only_type_and_attrs = true;
+  for (auto it = node.begin(); it != node.end(); ++it) {
+    if (it.key() != "type" && it.key() != "attrs") only_type_and_attrs = false;
+  }
+  if (version != 3 || !only_type_and_attrs) {
+    return atom_error("Math and media atoms require rich schema 3 and only type/attrs properties.");
+  }
+  if (!position_allowed(type, parent, index)) return atom_error("Math or media is not valid at this document position.");
+  const json::Value* attrs = member(node, "attrs");
+  if (attrs == nullptr || !attrs->is_object()) return atom_error("A math/media atom must have attributes.");
+  if (type == "inlineMath" || type == "blockMath") {
+    for (auto it = attrs->begin(); it != attrs->end(); ++it) {
+      if (it.key() != "latex") return atom_error("The math/media node contains unsupported attributes.");
+    }
+    const json::Value* latex = member(*attrs, "latex");
+    if (latex == nullptr || !latex->is_string()) return atom_error("A math node must contain LaTeX source.");
+    const auto& source = latex->get_ref<const std::string&>();
+    if (auto valid = math::validate_latex(source); !valid) return fail("invalid_math", valid.error());
+    if (type == "inlineMath") {
+      json::Value text_node = json::Value::object();
+      text_node["type"] = "text";
+      text_node["text"] = "\\(" + source + "\\)";
+      return text_node;
+    }
+    return labelled_paragraph("\\[" + source + "\\]");
+  }
+  if (auto valid = validate_media(*attrs, type); !valid) return fail(valid.error());
+  return labelled_paragraph(type == "audio" ? "[Audio]" : "[Video]");
+}
+
+// Walks the nodes depth first, checking every atom. With kApply the atoms are replaced in place
+// (on the copy); without it the walk only checks and reports whether any atom was met.
+template <bool kApply>
+Result<bool> project(std::conditional_t<kApply, json::Value&, const json::Value&> node, std::string_view parent,
+                     std::size_t index, std::int64_t version) {
+  if (!node.is_object()) return false;
   const json::Value* type_value = member(node, "type");
   const std::string type = type_value != nullptr && type_value->is_string() ? type_value->get<std::string>() : "";
   if (is_atom(type)) {
-    bool only_type_and_attrs = true;
-    for (auto it = node.begin(); it != node.end(); ++it) {
-      if (it.key() != "type" && it.key() != "attrs") only_type_and_attrs = false;
-    }
-    if (version != 3 || !only_type_and_attrs) {
-      return atom_error("Math and media atoms require rich schema 3 and only type/attrs properties.");
-    }
-    if (!position_allowed(type, parent, index)) return atom_error("Math or media is not valid at this document position.");
-    const json::Value* attrs = member(node, "attrs");
-    if (attrs == nullptr || !attrs->is_object()) return atom_error("A math/media atom must have attributes.");
-    if (type == "inlineMath" || type == "blockMath") {
-      for (auto it = attrs->begin(); it != attrs->end(); ++it) {
-        if (it.key() != "latex") return atom_error("The math/media node contains unsupported attributes.");
-      }
-      const json::Value* latex = member(*attrs, "latex");
-      if (latex == nullptr || !latex->is_string()) return atom_error("A math node must contain LaTeX source.");
-      const auto& source = latex->get_ref<const std::string&>();
-      if (auto valid = math::validate_latex(source); !valid) return fail("invalid_math", valid.error());
-      if (type == "inlineMath") {
-        json::Value text_node = json::Value::object();
-        text_node["type"] = "text";
-        text_node["text"] = "\\(" + source + "\\)";
-        node = std::move(text_node);
-      } else {
-        node = labelled_paragraph("\\[" + source + "\\]");
-      }
-      return {};
-    }
-    if (auto valid = validate_media(*attrs, type); !valid) return valid;
-    node = labelled_paragraph(type == "audio" ? "[Audio]" : "[Video]");
-    return {};
+    auto replacement = project_atom(node, type, parent, index, version);
+    if (!replacement) return fail(replacement.error());
+    if constexpr (kApply) node = std::move(*replacement);
+    return true;
   }
+  bool found = false;
   auto content = node.find("content");
   if (content != node.end() && content->is_array()) {
     std::size_t i = 0;
     for (auto& child : *content) {
-      if (auto r = project(child, type, i++, version); !r) return r;
+      auto met = project<kApply>(child, type, i++, version);
+      if (!met) return met;
+      found = found || *met;
     }
   }
-  return {};
+  return found;
 }
 
-}  // namespace
-
-Result<json::Value> validation_projection(const json::Value& document) {
+Result<std::int64_t> schema_version(const json::Value& document) {
   std::int64_t version = 1;
   if (const json::Value* attrs = member(document, "attrs"); attrs != nullptr && attrs->is_object()) {
     if (const json::Value* declared = member(*attrs, "schemaVersion")) {
@@ -134,10 +144,26 @@ Result<json::Value> validation_projection(const json::Value& document) {
       version = *value;
     }
   }
+  return version;
+}
+
+}  // namespace
+
+Result<json::Value> validation_projection(const json::Value& document) {
+  auto version = schema_version(document);
+  if (!version) return fail(version.error());
   json::Value copy = document;
-  if (version == 3) copy["attrs"]["schemaVersion"] = 2;
-  if (auto r = project(copy, "", 0, version); !r) return fail(r.error());
+  if (*version == 3) copy["attrs"]["schemaVersion"] = 2;
+  if (auto r = project<true>(copy, "", 0, *version); !r) return fail(r.error());
   return copy;
+}
+
+Result<bool> projection_changes(const json::Value& document) {
+  auto version = schema_version(document);
+  if (!version) return fail(version.error());
+  auto atoms = project<false>(document, "", 0, *version);
+  if (!atoms) return fail(atoms.error());
+  return *version == 3 || *atoms;
 }
 
 }  // namespace varnel::study::cards::rich_content

@@ -37,14 +37,18 @@ Result<std::int64_t> next_revision(std::int64_t revision) {
 }
 
 Result<LearnerAnswer> QuestionAttempt::admit_answer(const LearnerAnswer& answer) const {
+  return admit(instance_, answer);
+}
+
+Result<LearnerAnswer> QuestionAttempt::admit(const QuestionInstance& instance, const LearnerAnswer& answer) {
   if (auto size = bounded_size(questions::to_json(answer), kAnswerBudget); !size) return fail(size.error());
   if (answer.schema_version != 1) {
     return fail("unsupported_question_response", "This response version is not supported.");
   }
-  if (answer.instance_id != instance_.instance_id()) {
+  if (answer.instance_id != instance.instance_id()) {
     return invalid("The response belongs to a different question instance.");
   }
-  if (auto graded = instance_.question().evaluate(answer.response); !graded) return fail(graded.error());
+  if (auto graded = instance.question().evaluate(answer.response); !graded) return fail(graded.error());
   // The admitted form: order-free selections in a canonical order, so a repeated answer
   // compares equal however the interface listed it.
   LearnerAnswer admitted = answer;

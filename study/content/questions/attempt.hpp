@@ -143,6 +143,8 @@ class QuestionAttempt {
   bool operator==(const QuestionAttempt&) const = default;
 
  private:
+  static Result<LearnerAnswer> admit(const QuestionInstance& instance, const LearnerAnswer& answer);
+
   QuestionAttempt(QuestionInstance instance, AttemptState state, std::int64_t revision, bool assisted)
       : instance_(std::move(instance)), state_(std::move(state)), revision_(revision), assisted_(assisted) {}
 

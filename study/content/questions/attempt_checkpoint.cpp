@@ -188,14 +188,13 @@ Result<QuestionAttempt> QuestionAttempt::restore(std::string_view checkpoint) {
   if (revision < 1) return invalid("The attempt revision is invalid.");
 
   const std::int64_t a = assisted ? 1 : 0;
-  const QuestionAttempt probe(*instance, Answering{}, revision, assisted);
   if (const auto* answering = std::get_if<Answering>(&state)) {
     if (!answering->saved) {
       if (revision != 1 + a) return invalid("The unanswered attempt has an invalid revision.");
     } else {
       const SaveAnswerRequest& saved = *answering->saved;
       if (auto id = validate_entity_id(saved.mutation_id, "answer mutation"); !id) return fail(id.error());
-      auto admitted = probe.admit_answer(saved.answer);
+      auto admitted = admit(*instance, saved.answer);
       if (!admitted) return fail(admitted.error());
       auto expected = next_revision(saved.expected_revision);
       if (!expected) return fail(expected.error());
@@ -213,7 +212,7 @@ Result<QuestionAttempt> QuestionAttempt::restore(std::string_view checkpoint) {
     if (record.request.response_time_ms < 0 || record.request.response_time_ms > kMaxResponseTimeMs) {
       return invalid("The response time is outside the supported range.");
     }
-    auto admitted = probe.admit_answer(record.request.answer);
+    auto admitted = admit(*instance, record.request.answer);
     if (!admitted) return fail(admitted.error());
     auto evaluation = instance->evaluate(*admitted);
     if (!evaluation) return fail(evaluation.error());

@@ -76,28 +76,35 @@ Result<QuestionInstance> QuestionInstance::capture(InstanceIdentity identity, Va
   return instance;
 }
 
-json::Value QuestionInstance::stored_value() const {
+Expected<void, json::WriteError> QuestionInstance::write_stored(json::Sink& sink) const {
   json::Value identity = json::Value::object();
   identity["instanceId"] = identity_.instance_id;
   identity["noteId"] = identity_.note_id;
   identity["cardId"] = identity_.card_id;
   identity["noteRevision"] = identity_.note_revision;
-  json::Value out = json::Value::object();
-  out["snapshotVersion"] = kSnapshotVersion;
-  out["gradingPolicyVersion"] = kGradingPolicyVersion;
-  out["identity"] = std::move(identity);
-  out["definition"] = questions::to_json(question_.definition());
-  out["presentationKey"] = presentation_key_;
-  out["displayOrder"] = questions::to_json(display_order_);
-  return out;
+  json::Value key = presentation_key_;
+  // The definition is streamed rather than copied into the record: it may be a megabyte.
+  const std::string head = R"({"snapshotVersion":)" + std::to_string(kSnapshotVersion) +
+                           R"(,"gradingPolicyVersion":)" + std::to_string(kGradingPolicyVersion) + R"(,"identity":)";
+  if (!sink.write(head)) return unexpected(json::WriteError::kSinkRefused);
+  if (auto r = json::write_compact(identity, sink); !r) return r;
+  if (!sink.write(R"(,"definition":)")) return unexpected(json::WriteError::kSinkRefused);
+  if (auto r = write_definition(question_.definition(), sink); !r) return r;
+  if (!sink.write(R"(,"presentationKey":)")) return unexpected(json::WriteError::kSinkRefused);
+  if (auto r = json::write_compact(key, sink); !r) return r;
+  if (!sink.write(R"(,"displayOrder":)")) return unexpected(json::WriteError::kSinkRefused);
+  if (auto r = json::write_compact(questions::to_json(display_order_), sink); !r) return r;
+  if (!sink.write("}")) return unexpected(json::WriteError::kSinkRefused);
+  return {};
 }
 
 Result<std::string> QuestionInstance::to_json() const {
-  const json::Value stored = stored_value();
-  if (auto size = bounded_size(stored, kInstanceBudget); !size) return fail(size.error());
-  auto text = json::to_compact(stored);
-  if (!text) return invalid("The captured question could not be encoded.");
-  return std::move(*text);
+  json::CountingSink counter(kInstanceBudget);
+  if (!write_stored(counter)) return invalid("The question data exceeds its byte budget.");
+  json::StringSink text;
+  text.text.reserve(counter.count());
+  if (!write_stored(text)) return invalid("The captured question could not be encoded.");
+  return std::move(text.text);
 }
 
 Result<QuestionInstance> QuestionInstance::restore(std::string_view text) {

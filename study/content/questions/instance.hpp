@@ -55,7 +55,7 @@ class QuestionInstance {
         presentation_key_(std::move(key)),
         display_order_(std::move(order)) {}
 
-  json::Value stored_value() const;
+  Expected<void, json::WriteError> write_stored(json::Sink& sink) const;
 
   InstanceIdentity identity_;
   ValidatedQuestion question_;

@@ -316,6 +316,10 @@ json::Value to_json(const Evaluation& evaluation);
 json::Value to_json(const DisplayOrder& order);
 json::Value to_json(const PublicQuestion& question);
 
+// Writes the definition's compact JSON straight into a sink, exactly as to_json(definition)
+// would be written, without copying its rich values into a new JSON tree.
+Expected<void, json::WriteError> write_definition(const QuestionDefinition& definition, json::Sink& sink);
+
 Expected<QuestionDefinition, std::string> decode_definition(const json::Value& value);
 Expected<QuestionResponse, std::string> decode_response(const json::Value& value);
 Expected<LearnerAnswer, std::string> decode_answer(const json::Value& value);

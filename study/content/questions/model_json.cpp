@@ -93,6 +93,128 @@ json::Value tagged(QuestionKind kind) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Streaming the canonical definition
+
+// Writes compact JSON tokens to a sink, stopping at the first refusal. Scalars and strings go
+// through the JSON core's writer so that the bytes are those of the canonical writer.
+class Stream {
+ public:
+  explicit Stream(json::Sink& sink) : sink_(sink) {}
+
+  Expected<void, json::WriteError> result() const {
+    if (failed_) return unexpected(error_);
+    return {};
+  }
+
+  Stream& raw(std::string_view bytes) {
+    if (!failed_ && !sink_.write(bytes)) fail(json::WriteError::kSinkRefused);
+    return *this;
+  }
+  Stream& value(const json::Value& v) {
+    if (failed_) return *this;
+    if (auto written = json::write_compact(v, sink_); !written) fail(written.error());
+    return *this;
+  }
+  Stream& text(const std::string& s) { return value(json::Value(s)); }
+  Stream& key(std::string_view name, bool first = false) {
+    if (!first) raw(",");
+    std::string quoted;
+    json::append_quoted(quoted, name);
+    return raw(quoted).raw(":");
+  }
+  Stream& rich(const OptionalRich& v) { return v ? value(v->json) : raw("null"); }
+  Stream& texts(const std::vector<std::string>& list) {
+    raw("[");
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (i > 0) raw(",");
+      text(list[i]);
+    }
+    return raw("]");
+  }
+  template <class T, class Each>
+  Stream& list(const std::vector<T>& items, Each each) {
+    raw("[");
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (i > 0) raw(",");
+      each(*this, items[i]);
+    }
+    return raw("]");
+  }
+
+ private:
+  void fail(json::WriteError error) {
+    failed_ = true;
+    error_ = error;
+  }
+  json::Sink& sink_;
+  bool failed_ = false;
+  json::WriteError error_ = json::WriteError::kSinkRefused;
+};
+
+void stream_item(Stream& out, const RichItem& item) {
+  out.raw("{").key("id", true).text(item.id).key("content").value(item.content.json).raw("}");
+}
+
+void stream_body(Stream& out, const QuestionBody& body) {
+  out.raw("{").key("kind", true).text(std::string(kind_name(kind_of(body))));
+  auto option = [](Stream& o, const ChoiceOption& c) {
+    o.raw("{").key("id", true).text(c.id).key("content").value(c.content.json).key("rationale").rich(c.rationale);
+    o.raw("}");
+  };
+  std::visit(Overloaded{
+                 [&](const SingleChoiceQuestion& q) {
+                   out.key("prompt").value(q.prompt.json).key("options").list(q.options, option);
+                   out.key("correctOptionId").text(q.correct_option_id).key("explanation").rich(q.explanation);
+                 },
+                 [&](const SelectAllQuestion& q) {
+                   out.key("prompt").value(q.prompt.json).key("options").list(q.options, option);
+                   out.key("correctOptionIds").texts(q.correct_option_ids).key("explanation").rich(q.explanation);
+                 },
+                 [&](const TrueFalseQuestion& q) {
+                   out.key("statement").value(q.statement.json).key("correct").raw(q.correct ? "true" : "false");
+                   out.key("explanation").rich(q.explanation).key("correctedStatement").rich(q.corrected_statement);
+                 },
+                 [&](const MatchingQuestion& q) {
+                   out.key("prompt").value(q.prompt.json).key("pairs").list(q.pairs, [](Stream& o, const MatchingPair& p) {
+                     o.raw("{").key("left", true);
+                     stream_item(o, p.left);
+                     o.key("right");
+                     stream_item(o, p.right);
+                     o.key("rationale").rich(p.rationale).raw("}");
+                   });
+                   out.key("explanation").rich(q.explanation);
+                 },
+                 [&](const GroupingQuestion& q) {
+                   out.key("prompt").value(q.prompt.json).key("categories").list(q.categories, stream_item);
+                   out.key("items").list(q.items, [](Stream& o, const GroupedItem& g) {
+                     o.raw("{").key("item", true);
+                     stream_item(o, g.item);
+                     o.key("categoryId").text(g.category_id).key("rationale").rich(g.rationale).raw("}");
+                   });
+                   out.key("explanation").rich(q.explanation);
+                 },
+                 [&](const OrderingQuestion& q) {
+                   out.key("prompt").value(q.prompt.json).key("items").list(q.items, stream_item);
+                   out.key("explanation").rich(q.explanation);
+                 },
+                 [&](const ImageOcclusionQuestion& q) {
+                   out.key("imageAssetId").text(q.image_asset_id);
+                   out.key("masks").list(q.masks, [](Stream& o, const ImageMask& m) {
+                     o.raw("{").key("id", true).text(m.id).key("rect").value(to_json(m.rect)).raw("}");
+                   });
+                   out.key("questions").list(q.questions, [](Stream& o, const OcclusionQuestion& oq) {
+                     o.raw("{").key("id", true).text(oq.id).key("prompt").value(oq.prompt.json);
+                     o.key("answer").value(oq.answer.json).key("explanation").rich(oq.explanation);
+                     o.key("maskIds").texts(oq.mask_ids);
+                     o.key("mode").text(oq.mode == OcclusionMode::kHideAll ? "hide_all" : "hide_target").raw("}");
+                   });
+                 },
+             },
+             body);
+  out.raw("}");
+}
+
+// ---------------------------------------------------------------------------------------------
 // Decoding
 
 class Reader {
@@ -599,6 +721,14 @@ json::Value to_json(const PublicQuestion& question) {
              },
              question);
   return out;
+}
+
+Expected<void, json::WriteError> write_definition(const QuestionDefinition& definition, json::Sink& sink) {
+  Stream out(sink);
+  out.raw("{").key("schemaVersion", true).raw(std::to_string(definition.schema_version)).key("question");
+  stream_body(out, definition.question);
+  out.raw("}");
+  return out.result();
 }
 
 Expected<QuestionDefinition, std::string> decode_definition(const json::Value& value) {

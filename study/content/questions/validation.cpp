@@ -258,14 +258,16 @@ Result<ValidatedQuestion> ValidatedQuestion::validate(QuestionDefinition definit
   }
   Fields fields;
   if (auto r = check_body(definition.question, fields); !r) return fail(r.error());
-  if (!json::bounded_size(questions::to_json(definition), kDefinitionBudget)) return invalid(std::string(kOverBudget));
+  json::CountingSink counter(kDefinitionBudget);
+  if (!write_definition(definition, counter)) return invalid(std::string(kOverBudget));
   return ValidatedQuestion(std::move(definition), fields.assets());
 }
 
 Result<std::string> ValidatedQuestion::to_json() const {
-  auto text = json::to_compact(questions::to_json(definition_));
-  if (!text) return invalid("The validated question could not be encoded.");
-  return std::move(*text);
+  json::StringSink text;
+  text.text.reserve(128);
+  if (!write_definition(definition_, text)) return invalid("The validated question could not be encoded.");
+  return std::move(text.text);
 }
 
 }  // namespace varnel::study::cards::questions

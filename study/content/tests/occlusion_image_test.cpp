@@ -28,12 +28,6 @@ std::string expected_fingerprint(std::uint32_t w, std::uint32_t h, const std::ve
   return json::sha256_hex(bytes);
 }
 
-std::vector<std::uint8_t> rgb_of(const std::vector<std::uint8_t>& rgba) {
-  std::vector<std::uint8_t> rgb;
-  for (std::size_t i = 0; i < rgba.size(); i += 4) rgb.insert(rgb.end(), rgba.begin() + i, rgba.begin() + i + 3);
-  return rgb;
-}
-
 CanonicalImage decoded(const std::string& bytes) {
   auto image = CanonicalImage::decode(bytes);
   if (!image) throw std::runtime_error("fixture image refused: " + image.error().message);
@@ -57,21 +51,30 @@ TEST(CanonicalImageDecode, PngPixelsAndFingerprint) {
   EXPECT_EQ(webp.pixel_fingerprint(), image.pixel_fingerprint());
 }
 
+cards::testing::PngOptions png_type(int color_type, int bit_depth) {
+  cards::testing::PngOptions options;
+  options.color_type = color_type;
+  options.bit_depth = bit_depth;
+  return options;
+}
+
 TEST(CanonicalImageDecode, ColourTypesBecomeRgba) {
   // Grey and grey with alpha copy grey into red, green and blue.
-  const CanonicalImage grey = decoded(cards::testing::write_png(2, 1, {10, 200}, {0, 8}));
+  const CanonicalImage grey = decoded(cards::testing::write_png(2, 1, {10, 200}, png_type(0, 8)));
   EXPECT_EQ(grey.pixels(), (std::vector<std::uint8_t>{10, 10, 10, 255, 200, 200, 200, 255}));
-  const CanonicalImage grey_alpha = decoded(cards::testing::write_png(1, 1, {77, 9}, {4, 8}));
+  const CanonicalImage grey_alpha = decoded(cards::testing::write_png(1, 1, {77, 9}, png_type(4, 8)));
   EXPECT_EQ(grey_alpha.pixels(), (std::vector<std::uint8_t>{77, 77, 77, 9}));
   // Sixteen-bit samples are scaled to eight bits, rounding to nearest.
-  const CanonicalImage deep = decoded(cards::testing::write_png(1, 1, {0xFF, 0xFF, 0x80, 0x80, 0x00, 0x80}, {2, 16}));
+  const CanonicalImage deep = decoded(cards::testing::write_png(1, 1, {0xFF, 0xFF, 0x80, 0x80, 0x00, 0x80}, png_type(2, 16)));
   EXPECT_EQ(deep.pixels(), (std::vector<std::uint8_t>{255, 128, 0, 255}));
   // A palette with transparency.
-  cards::testing::PngOptions palette{3, 8, false, {255, 0, 0, 0, 0, 255}, {128}, {}, false};
+  cards::testing::PngOptions palette = png_type(3, 8);
+  palette.palette = {255, 0, 0, 0, 0, 255};
+  palette.transparency = {128};
   const CanonicalImage indexed = decoded(cards::testing::write_png(2, 1, {0, 1}, palette));
   EXPECT_EQ(indexed.pixels(), (std::vector<std::uint8_t>{255, 0, 0, 128, 0, 0, 255, 255}));
   // Low bit depths are expanded.
-  const CanonicalImage one_bit = decoded(cards::testing::write_png(8, 1, {0b10100000}, {0, 1}));
+  const CanonicalImage one_bit = decoded(cards::testing::write_png(8, 1, {0b10100000}, png_type(0, 1)));
   EXPECT_EQ(one_bit.pixels()[0], 255);
   EXPECT_EQ(one_bit.pixels()[4], 0);
 }

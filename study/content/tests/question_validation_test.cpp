@@ -60,8 +60,6 @@ std::function<json::Value()> edit(json::Value (*base)(), F change) {
   };
 }
 json::Value base_single() { return testing::single_choice(); }
-json::Value base_select() { return testing::select_all(); }
-json::Value base_true_false() { return testing::true_false(); }
 json::Value base_matching() { return testing::matching(); }
 json::Value base_grouping() { return testing::grouping(); }
 json::Value base_ordering() { return testing::ordering(); }
@@ -210,6 +208,24 @@ TEST(QuestionDefinition, CanonicalTextIsStable) {
   json::Value with_null = testing::single_choice();
   with_null["question"]["explanation"] = nullptr;
   EXPECT_EQ(*parse_value(without)->to_json(), *parse_value(with_null)->to_json());
+}
+
+}  // namespace
+}  // namespace varnel::study::cards::questions
+
+namespace varnel::study::cards::questions {
+namespace {
+
+TEST(QuestionDefinition, StreamedTextEqualsTheWrittenRecord) {
+  for (const json::Value& v : {testing::single_choice(), testing::select_all(), testing::true_false(),
+                               testing::matching(), testing::grouping(), testing::ordering(),
+                               testing::image_occlusion()}) {
+    const ValidatedQuestion q = testing::validated(v);
+    json::StringSink streamed;
+    ASSERT_TRUE(write_definition(q.definition(), streamed).has_value());
+    EXPECT_EQ(streamed.text, *json::to_compact(to_json(q.definition()))) << v["question"]["kind"];
+    EXPECT_EQ(streamed.text, *q.to_json());
+  }
 }
 
 }  // namespace
