@@ -9,4 +9,8 @@ cmake --build build/test
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 # The secret store tests talk to a real Secret Service on a private session bus.
-exec bash tools/testing/with-session-services.sh ctest --test-dir build/test --output-on-failure -j "$(nproc)"
+status=0
+bash tools/testing/with-session-services.sh ctest --test-dir build/test --output-on-failure -j "$(nproc)" || status=$?
+# The decoders of untrusted card content are fuzzed briefly on every run.
+bash tools/fuzz/run.sh || status=$?
+exit "$status"

@@ -1,0 +1,33 @@
+#pragma once
+
+// Forced into every file of the fuzzing build. clang 14 with this libstdc++ has no
+// std::source_location (the library needs a builtin that clang 14 lacks), so the few members the
+// code base uses are supplied from the builtins clang 14 does have. The ordinary g++ build never
+// sees this file.
+
+#include <source_location>
+#if !defined(__cpp_lib_source_location)
+namespace std {
+struct source_location {
+  static consteval source_location current(const char* file = __builtin_FILE(),
+                                           const char* function = __builtin_FUNCTION(),
+                                           unsigned line = __builtin_LINE(),
+                                           unsigned column = __builtin_COLUMN()) noexcept {
+    source_location l;
+    l.file_ = file;
+    l.function_ = function;
+    l.line_ = line;
+    l.column_ = column;
+    return l;
+  }
+  constexpr const char* file_name() const noexcept { return file_; }
+  constexpr const char* function_name() const noexcept { return function_; }
+  constexpr unsigned line() const noexcept { return line_; }
+  constexpr unsigned column() const noexcept { return column_; }
+  const char* file_ = "";
+  const char* function_ = "";
+  unsigned line_ = 0;
+  unsigned column_ = 0;
+};
+}  // namespace std
+#endif

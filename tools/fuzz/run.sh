@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets of the card content decoders with clang (libFuzzer, AddressSanitizer,
+# UndefinedBehaviorSanitizer) and runs each one briefly from its committed seed corpus. Any crash,
+# sanitizer report, leak, timeout or out-of-memory is a finding and fails the script; the
+# reproducer is kept in build/fuzz/artifacts/<target>/.
+#
+#   VARNEL_FUZZ_SECONDS   seconds per target (default 20)
+#   VARNEL_FUZZ_BUILD     build folder (default build/fuzz)
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+build="${VARNEL_FUZZ_BUILD:-$root/build/fuzz}"
+seconds="${VARNEL_FUZZ_SECONDS:-20}"
+targets=(question_definition rich_document mathml image_decoder)
+
+mkdir -p "$(dirname "$build")"
+CC=clang CXX=clang++ cmake -S "$root/study/content/fuzz" -B "$build" -G Ninja \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$build.configure.log" 2>&1 || {
+  cat "$build.configure.log"
+  exit 1
+}
+cmake --build "$build" -j "$(nproc)" -- -k 0
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+status=0
+for target in "${targets[@]}"; do
+  # New inputs go to a scratch corpus; the committed seeds are only read.
+  scratch="$(mktemp -d)"
+  artifacts="$build/artifacts/$target/"
+  mkdir -p "$artifacts"
+  log="$build/$target.log"
+  if "$build/${target}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 \
+      -artifact_prefix="$artifacts" -print_final_stats=1 "$scratch" "$root/study/content/fuzz/corpus/$target" \
+      >"$log" 2>&1; then
+    echo "fuzz $target: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') runs, no findings"
+  else
+    echo "fuzz $target: FINDING (log $log, reproducer in $artifacts)"
+    tail -n 60 "$log"
+    status=1
+  fi
+  rm -rf "$scratch"
+done
+exit "$status"
