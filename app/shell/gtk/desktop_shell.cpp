@@ -298,6 +298,15 @@ class DesktopShell {
     webkit_web_view_set_background_color(view_, &background);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+    if (automation_) {
+      // Ending an automation session closes its browsing context: the window goes, and with it
+      // the program.
+      g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
+                         auto* shell = static_cast<DesktopShell*>(self);
+                         if (shell->window_) gtk_widget_destroy(shell->window_);
+                       }),
+                       this);
+    }
 
     window_ = gtk_application_window_new(application_);
     GtkWindow* window = GTK_WINDOW(window_);
