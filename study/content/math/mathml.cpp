@@ -4,6 +4,7 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/xmlerror.h>
 
 #include <array>
 #include <cstring>
@@ -387,6 +388,35 @@ class Converter {
   }
 };
 
+// Keeps libxml2 from printing parser and encoding messages (with bytes of the input) to standard
+// error while one parse runs on this thread; the handlers are per thread in libxml2.
+class QuietXmlErrors {
+ public:
+  QuietXmlErrors()
+      : generic_(xmlGenericError),
+        generic_context_(xmlGenericErrorContext),
+        structured_(xmlStructuredError),
+        structured_context_(xmlStructuredErrorContext) {
+    xmlSetGenericErrorFunc(nullptr, &ignore_generic);
+    xmlSetStructuredErrorFunc(nullptr, &ignore_structured);
+  }
+  ~QuietXmlErrors() {
+    xmlSetGenericErrorFunc(generic_context_, generic_);
+    xmlSetStructuredErrorFunc(structured_context_, structured_);
+  }
+  QuietXmlErrors(const QuietXmlErrors&) = delete;
+  QuietXmlErrors& operator=(const QuietXmlErrors&) = delete;
+
+ private:
+  static void ignore_generic(void*, const char*, ...) {}
+  static void ignore_structured(void*, xmlErrorPtr) {}
+
+  xmlGenericErrorFunc generic_;
+  void* generic_context_;
+  xmlStructuredErrorFunc structured_;
+  void* structured_context_;
+};
+
 std::size_t count_nodes(const xmlNode* first, bool& has_pi) {
   std::size_t count = 0;
   std::vector<const xmlNode*> stack;
@@ -418,12 +448,14 @@ Expected<MathmlFormula, std::string> parse(std::string_view input) {
   std::call_once(init, [] { xmlInitParser(); });
 
   const char* kMalformed = "MathML is malformed or exceeds its XML node limit.";
+  const QuietXmlErrors quiet;
   std::unique_ptr<xmlParserCtxt, ContextFree> context(xmlNewParserCtxt());
   if (!context) return failure(kMalformed);
-  // No network, no entity substitution, no DTD loading, nothing printed.
+  // No network, no entity substitution, no DTD loading, nothing printed. The text is read as
+  // UTF-8 whatever its declaration says: it comes out of a UTF-8 document.
   const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA;
   std::unique_ptr<xmlDoc, DocFree> doc(xmlCtxtReadMemory(context.get(), input.data(), static_cast<int>(input.size()),
-                                                         nullptr, nullptr, options));
+                                                         nullptr, "UTF-8", options));
   if (!doc || !context->wellFormed || !context->nsWellFormed || doc->intSubset != nullptr) return failure(kMalformed);
   bool has_pi = false;
   if (count_nodes(doc->children, has_pi) > kMaxNodes) return failure(kMalformed);

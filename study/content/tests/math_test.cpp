@@ -224,6 +224,23 @@ INSTANTIATE_TEST_SUITE_P(
         MathmlCase{"malformed", "<math><mi>x</math>", "MathML is malformed or exceeds its XML node limit.", false},
         MathmlCase{"unbound_prefix", "<m:math><m:mi>x</m:mi></m:math>", "MathML is malformed or exceeds its XML node limit.", false}));
 
+TEST(Mathml, ReaderPrintsNothing) {
+  // Leading zero bytes would make the reader guess UTF-32, and invalid UTF-8 makes it complain;
+  // neither may reach standard error with bytes of the input.
+  ::testing::internal::CaptureStderr();
+  auto zeros = mathml::parse(std::string("\0\0\0<math><mi>x</mi></math>", 27));
+  auto invalid = mathml::parse("<math><mi>\xff\xfe</mi></math>");
+  auto declared = mathml::parse("<?xml version=\"1.0\" encoding=\"UTF-16\"?><math><mi>x</mi></math>");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  ASSERT_FALSE(zeros.has_value());
+  EXPECT_EQ(zeros.error(), "MathML is malformed or exceeds its XML node limit.");
+  ASSERT_FALSE(invalid.has_value());
+  EXPECT_EQ(invalid.error(), "MathML is malformed or exceeds its XML node limit.");
+  // The declaration does not change how the UTF-8 text is read.
+  ASSERT_TRUE(declared.has_value()) << declared.error();
+  EXPECT_EQ(declared->latex, "x");
+}
+
 TEST(Mathml, NodeLimit) {
   auto row = [](int tokens) {
     std::string s = "<math><mrow>";
