@@ -117,6 +117,7 @@ class DesktopShell {
     (void)argc;
     char* program[] = {argv[0], nullptr};
     int status = g_application_run(G_APPLICATION(application_), 1, program);
+    end_main_loop();
     if (auto requested = dialogs_->requested_exit()) status = *requested;
     close_guard_.reset();
     core_.reset();
@@ -163,14 +164,14 @@ class DesktopShell {
     options.dialogs = std::make_shared<GtkFileDialogs>();
     core_->application = std::make_unique<app::Application>(std::move(options));
     bridge::DesktopServices desktop{
-        [this](const std::string& url) { return call_on_main([&] { return show_uri(url); }); },
+        [this](const std::string& url) { return call_on_main([&] { return show_uri(url); }, false); },
         [this](const std::string& path) {
           auto folder = std::filesystem::path(path).parent_path();
           char* uri = g_filename_to_uri(folder.c_str(), nullptr, nullptr);
           if (!uri) return false;
           std::string text(uri);
           g_free(uri);
-          return call_on_main([&] { return show_uri(text); });
+          return call_on_main([&] { return show_uri(text); }, false);
         }};
     core_->bridge = std::make_unique<bridge::Bridge>(std::make_shared<ApplicationTarget>(*core_->application),
                                                      core_->listeners, desktop, deliver);
@@ -512,16 +513,18 @@ class DesktopShell {
 bool MainWindowPort::main_window_exists() { return shell_.window_alive().load(); }
 
 Expected<void, std::string> MainWindowPort::set_main_window_title(const std::string& title) {
-  return call_on_main([&]() -> Expected<void, std::string> {
+  using Outcome = Expected<void, std::string>;
+  return call_on_main([&]() -> Outcome {
     GtkWidget* window = shell_.window();
     if (!window) return unexpected(std::string("The main window is unavailable."));
     gtk_window_set_title(GTK_WINDOW(window), title.c_str());
     return {};
-  });
+  }, Outcome(unexpected(std::string("The main window has closed."))));
 }
 
 Expected<void, std::string> MainWindowPort::apply_main_window_icon() {
-  return call_on_main([&]() -> Expected<void, std::string> {
+  using Outcome = Expected<void, std::string>;
+  return call_on_main([&]() -> Outcome {
     GtkWidget* window = shell_.window();
     if (!window) return unexpected(std::string("The main window is unavailable."));
     GError* error = nullptr;
@@ -534,7 +537,7 @@ Expected<void, std::string> MainWindowPort::apply_main_window_icon() {
     gtk_window_set_icon(GTK_WINDOW(window), icon);
     g_object_unref(icon);
     return {};
-  });
+  }, Outcome(unexpected(std::string("The main window has closed."))));
 }
 
 // Runs `build` on a thread with an 8 MiB stack and waits for it.
