@@ -8,6 +8,8 @@
 
 #include <openssl/evp.h>
 
+#include "app/foundation/utf8.hpp"
+
 namespace varnel::json {
 
 namespace {
@@ -91,45 +93,6 @@ class StrictBuilder {
   std::string error_;
 };
 
-bool valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  const std::size_t n = s.size();
-  while (i < n) {
-    unsigned char c = p[i];
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t len;
-    std::uint32_t cp;
-    if ((c & 0xE0) == 0xC0) {
-      len = 2;
-      cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      len = 3;
-      cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      len = 4;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + len > n) return false;
-    for (std::size_t k = 1; k < len; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (p[i + k] & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) ||
-        cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      return false;
-    }
-    i += len;
-  }
-  return true;
-}
-
 class Writer {
  public:
   explicit Writer(Sink& sink) : sink_(sink) {}
@@ -167,7 +130,7 @@ class Writer {
   }
 
   bool string(const std::string& s) {
-    if (!valid_utf8(s)) {
+    if (!is_valid_utf8(s)) {
       error_ = WriteError::kInvalidUtf8;
       return false;
     }

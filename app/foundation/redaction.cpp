@@ -1,5 +1,7 @@
 #include "app/foundation/redaction.hpp"
 
+#include "app/foundation/utf8.hpp"
+
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -81,15 +83,6 @@ std::size_t utf8_sequence_length(std::string_view s, std::size_t i, char32_t* ou
   }
   if (out) *out = cp;
   return length;
-}
-
-bool is_valid_utf8(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    const std::size_t n = utf8_sequence_length(s, i);
-    if (n == 0) return false;
-    i += n;
-  }
-  return true;
 }
 
 bool is_unicode_white_space(char32_t c) {

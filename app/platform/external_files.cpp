@@ -13,7 +13,7 @@
 #include "app/platform/dialog_channel.hpp"
 #include "app/platform/durable_fs.hpp"
 #include "app/platform/unique_fd.hpp"
-#include "app/platform/utf8.hpp"
+#include "app/foundation/utf8.hpp"
 
 namespace varnel::platform {
 

@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "app/platform/dialog_channel.hpp"
-#include "app/platform/utf8.hpp"
+#include "app/foundation/utf8.hpp"
 
 namespace varnel::platform {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "app/platform/application_id.hpp"
-#include "app/platform/utf8.hpp"
+#include "app/foundation/utf8.hpp"
 
 namespace varnel::app::application_profile {
 namespace {
@@ -69,7 +69,7 @@ Expected<Profile, std::string> validate_desktop_runtime(std::string_view identif
   // A trailing separator does not hide the last component.
   const std::filesystem::path dir = data_dir.has_filename() ? data_dir : data_dir.parent_path();
   const std::string last = dir.filename().native();
-  if (last.empty() || !platform::is_valid_utf8(last)) {
+  if (last.empty() || !varnel::is_valid_utf8(last)) {
     return unexpected("Could not verify the Varnel application-data directory for the " +
                       std::string(name(profile)) + " profile.");
   }

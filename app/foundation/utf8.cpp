@@ -1,8 +1,8 @@
-#include "app/platform/utf8.hpp"
+#include "app/foundation/utf8.hpp"
 
 #include <cstddef>
 
-namespace varnel::platform {
+namespace varnel {
 
 bool is_valid_utf8(std::string_view bytes) {
   std::size_t i = 0;
@@ -41,4 +41,4 @@ bool is_valid_utf8(std::string_view bytes) {
   return true;
 }
 
-}  // namespace varnel::platform
+}  // namespace varnel
