@@ -5,26 +5,6 @@
 
 namespace varnel::platform {
 
-namespace {
-
-bool is_ascii_hex(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-}  // namespace
-
-bool is_entity_id(std::string_view id) {
-  if (id.size() != kEntityIdLength) return false;
-  for (char c : id) {
-    if (!is_ascii_hex(c)) return false;
-  }
-  return true;
-}
-
-Result<void> validate_entity_id(std::string_view id, std::string_view label) {
-  if (is_entity_id(id)) return {};
-  return fail("invalid_identifier", "The " + std::string(label) + " identifier is invalid.");
-}
 
 Result<std::string> generate_id(library::sqlite::Connection& connection) {
   auto statement = connection.prepare("SELECT lower(hex(randomblob(16)))");

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/foundation/entity_id.hpp"
 #include "app/foundation/error.hpp"
 
 namespace varnel::library::sqlite {
@@ -17,14 +18,10 @@ class Connection;
 
 namespace varnel::platform {
 
-inline constexpr std::size_t kEntityIdLength = 32;
-
-// True when `id` is 32 ASCII hexadecimal characters of either case.
-bool is_entity_id(std::string_view id);
-
-// Succeeds for a valid identifier; otherwise "invalid_identifier" with
-// "The {label} identifier is invalid.".
-Result<void> validate_entity_id(std::string_view id, std::string_view label);
+// The identifier rule itself lives in the foundation, so that every area can apply it.
+using varnel::is_entity_id;
+using varnel::kEntityIdLength;
+using varnel::validate_entity_id;
 
 // A new identifier from 16 random bytes of the database engine's random source, as 32 lower-case
 // hexadecimal characters. Runs on the caller's connection (normally inside its transaction).

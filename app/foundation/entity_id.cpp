@@ -1,15 +1,14 @@
-#include "study/content/identifiers.hpp"
+#include "app/foundation/entity_id.hpp"
 
 #include <string>
 
-#include "study/content/text.hpp"
-
-namespace varnel::study::cards {
+namespace varnel {
 
 bool is_entity_id(std::string_view id) {
-  if (id.size() != 32) return false;
+  if (id.size() != kEntityIdLength) return false;
   for (char c : id) {
-    if (!text::is_ascii_hex_digit(c)) return false;
+    const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    if (!hex) return false;
   }
   return true;
 }
@@ -19,4 +18,4 @@ Result<void> validate_entity_id(std::string_view id, std::string_view label) {
   return fail("invalid_identifier", "The " + std::string(label) + " identifier is invalid.");
 }
 
-}  // namespace varnel::study::cards
+}  // namespace varnel
