@@ -24,6 +24,14 @@ async function waitForFrame(session) {
   });
 }
 
+// Lets the page paint what it now holds before a picture is taken.
+async function settle(session) {
+  await session.executeAsync(
+    'const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));',
+  );
+  await sleep(500);
+}
+
 describe('the desktop program', () => {
   const home = makeHome('main');
   let driver;
@@ -65,6 +73,7 @@ describe('the desktop program', () => {
     );
     assert.deepEqual(shown, [String(library.value.generation), '0.1.1', home.dataDir]);
 
+    await settle(session);
     await session.screenshot(join(OUTPUT, 'e2e-page.png'));
     await screenshotScreen(join(OUTPUT, 'e2e-window.png'));
   });
@@ -129,6 +138,8 @@ describe('the desktop program', () => {
     session = await driver.newSession();
     assert.equal(await waitForFrame(session), 'notes');
     assert.equal(await session.execute('return document.documentElement.dataset.theme'), 'light');
+    await settle(session);
+    await screenshotScreen(join(OUTPUT, 'e2e-after-restart.png'));
   });
 });
 
