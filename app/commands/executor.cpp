@@ -41,9 +41,10 @@ bool is_control(std::string_view command) {
 }
 
 Result<std::unique_ptr<Executor>> Executor::create(std::string name, std::size_t capacity) {
-  std::unique_ptr<Executor> executor(new Executor(std::move(name), capacity));
+  auto state = std::make_shared<State>(std::move(name), capacity);
+  std::unique_ptr<Executor> executor(new Executor(state));
   try {
-    executor->worker_ = std::thread([raw = executor.get()] { raw->worker_loop(); });
+    executor->worker_ = std::thread([state] { worker_loop(state); });
   } catch (const std::system_error&) {
     return fail(kUnavailableCode, kUnavailableMessage);
   }
@@ -53,25 +54,26 @@ Result<std::unique_ptr<Executor>> Executor::create(std::string name, std::size_t
 Executor::~Executor() { close(); }
 
 Executor::Push Executor::try_push(Job& job) {
-  std::lock_guard lock(mutex_);
-  if (closed_) return Push::kClosed;
-  if (queue_.size() >= capacity_) return Push::kFull;
-  queue_.push_back(std::move(job));
-  ready_.notify_one();
+  std::lock_guard lock(state_->mutex);
+  if (state_->closed) return Push::kClosed;
+  if (state_->queue.size() >= state_->capacity) return Push::kFull;
+  state_->queue.push_back(std::move(job));
+  state_->ready.notify_one();
   return Push::kAccepted;
 }
 
 void Executor::close() {
   std::deque<Job> dropped;
   {
-    std::lock_guard lock(mutex_);
-    closed_ = true;
-    dropped.swap(queue_);
+    std::lock_guard lock(state_->mutex);
+    state_->closed = true;
+    dropped.swap(state_->queue);
   }
-  ready_.notify_all();
+  state_->ready.notify_all();
   dropped.clear();
   if (worker_.joinable()) {
     if (worker_.get_id() == std::this_thread::get_id()) {
+      // Closed from inside one of its own jobs: the worker ends by itself once that job is done.
       worker_.detach();
     } else {
       worker_.join();
@@ -79,29 +81,29 @@ void Executor::close() {
   }
 }
 
-void Executor::worker_loop() {
-  set_current_thread_name(name_);
+void Executor::worker_loop(const std::shared_ptr<State>& state) {
+  set_current_thread_name(state->name);
   for (;;) {
     Job job;
     {
-      std::unique_lock lock(mutex_);
-      ready_.wait(lock, [this] { return closed_ || !queue_.empty(); });
-      if (queue_.empty()) return;  // closed
-      job = std::move(queue_.front());
-      queue_.pop_front();
+      std::unique_lock lock(state->mutex);
+      state->ready.wait(lock, [&] { return state->closed || !state->queue.empty(); });
+      if (state->queue.empty()) return;  // closed
+      job = std::move(state->queue.front());
+      state->queue.pop_front();
     }
-    run(std::move(job));
+    run(*state, std::move(job));
   }
 }
 
-void Executor::run(Job job) {
+void Executor::run(const State& state, Job job) {
   const auto started = std::chrono::steady_clock::now();
   bool panicked = false;
   try {
     job.execute();
   } catch (...) {
     panicked = true;
-    logging::report_panic("command executor " + name_);
+    logging::report_panic("command executor " + state.name);
   }
   if (panicked) {
     // Release the lease and the invocation before the refusal goes out.
@@ -110,7 +112,7 @@ void Executor::run(Job job) {
   }
   if (logging::enabled(logging::LogLevel::Debug, "varnel.ipc.execution")) {
     json::Value fields = json::Value::object();
-    fields["lane"] = name_;
+    fields["lane"] = state.name;
     fields["queueWaitMicros"] = saturating_micros(started - job.queued_at);
     fields["executionMicros"] = saturating_micros(std::chrono::steady_clock::now() - started);
     fields["panicked"] = panicked;

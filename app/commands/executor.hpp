@@ -63,19 +63,28 @@ class Executor {
   // runs now.
   void close();
 
-  const std::string& name() const { return name_; }
+  const std::string& name() const { return state_->name; }
 
  private:
-  Executor(std::string name, std::size_t capacity) : name_(std::move(name)), capacity_(capacity) {}
-  void worker_loop();
-  void run(Job job);
+  // What the worker thread uses. The worker holds its own reference, because the last job can
+  // release the last reference to the application and so destroy this executor on its own
+  // worker thread; the worker then finds the queue closed and ends without touching the
+  // executor.
+  struct State {
+    State(std::string name_, std::size_t capacity_) : name(std::move(name_)), capacity(capacity_) {}
+    const std::string name;
+    const std::size_t capacity;
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::deque<Job> queue;
+    bool closed = false;
+  };
 
-  const std::string name_;
-  const std::size_t capacity_;
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<Job> queue_;
-  bool closed_ = false;
+  explicit Executor(std::shared_ptr<State> state) : state_(std::move(state)) {}
+  static void worker_loop(const std::shared_ptr<State>& state);
+  static void run(const State& state, Job job);
+
+  std::shared_ptr<State> state_;
   std::thread worker_;
 };
 

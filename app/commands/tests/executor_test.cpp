@@ -126,3 +126,45 @@ TEST(CommandExecutors, ShutDownDispatcherRefusesAsUnavailable) {
 
 }  // namespace
 }  // namespace varnel::app::commands
+
+namespace varnel::app::execution {
+namespace {
+
+// The last job of an application can drop the last reference to it, destroying the executor on
+// its own worker thread; the worker must end without touching the destroyed executor.
+TEST(CommandExecutors, AnExecutorDestroyedByItsOwnJobEndsCleanly) {
+  auto created = Executor::create("varnel-test-lane", 4);
+  ASSERT_TRUE(created.has_value());
+
+  struct Owner {
+    std::shared_ptr<std::unique_ptr<Executor>> executor;
+    std::shared_ptr<std::promise<void>> gone;
+    ~Owner() {
+      if (!gone) return;  // moved-from
+      executor.reset();
+      gone->set_value();
+    }
+    Owner(std::shared_ptr<std::unique_ptr<Executor>> e, std::shared_ptr<std::promise<void>> g)
+        : executor(std::move(e)), gone(std::move(g)) {}
+    Owner(Owner&& other) noexcept = default;
+  };
+
+  auto holder = std::make_shared<std::unique_ptr<Executor>>(std::move(*created));
+  Executor* raw = holder->get();
+  auto gone = std::make_shared<std::promise<void>>();
+  auto destroyed = gone->get_future();
+  Job job;
+  job.execute = [owner = Owner(holder, gone)]() {};
+  job.on_panic = [] {};
+  job.queued_at = std::chrono::steady_clock::now();
+  holder.reset();  // from now on only the queued job keeps the executor
+  ASSERT_EQ(raw->try_push(job), Executor::Push::kAccepted);
+
+  ASSERT_EQ(destroyed.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  // Give the detached worker time to run its loop once more; AddressSanitizer reports any read
+  // of the destroyed executor.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+}
+
+}  // namespace
+}  // namespace varnel::app::execution
