@@ -26,11 +26,17 @@ if [ -z "${DISPLAY:-}" ]; then
       Xvfb ":$n" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
       xvfb_pid=$!
       export DISPLAY=":$n"
+      # Wait until the server accepts connections.
+      for _ in $(seq 1 100); do
+        if [ -S "/tmp/.X11-unix/X$n" ]; then break; fi
+        sleep 0.05
+      done
       break
     fi
   done
-  sleep 0.5
 fi
+# Services that the session bus starts on demand (the desktop portal) need the display too.
+dbus-update-activation-environment DISPLAY XDG_RUNTIME_DIR >/dev/null 2>&1 || true
 status=0
 "$@" || status=$?
 if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi

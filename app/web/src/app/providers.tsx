@@ -1,7 +1,7 @@
 // Shared states of the frame, one provider each: platform capabilities, AI features, layout
 // mode, appearance and the home summary.
 
-import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { createContext, useCallback, useContext, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { getHomeSummary, listAiProviderProfiles } from '../bridge/commands';
 import { getPlatformCapabilities, type PlatformCapabilities } from '../bridge/library';
 import type { AppSettings, HomeSummary } from '../bridge/types';
@@ -155,7 +155,8 @@ export function AppearanceProvider({ settings, children }: { settings: AppSettin
     lists.forEach((l) => l.addEventListener?.('change', onChange));
     return () => lists.forEach((l) => l.removeEventListener?.('change', onChange));
   }, []);
-  useEffect(() => {
+  // Applied during the commit, so no frame is ever painted in the previous appearance.
+  useLayoutEffect(() => {
     applyAppearance(document.documentElement, computeAppearance(settings, system));
   }, [settings, system]);
   return <>{children}</>;
