@@ -1,5 +1,6 @@
 #include "app/shell/interface/app_scheme.hpp"
 
+#include "app/foundation/redaction.hpp"
 #include "app/shell/interface/content_type.hpp"
 
 namespace varnel::shell::app_scheme {
@@ -30,51 +31,6 @@ std::string percent_decode(std::string_view text) {
   return out;
 }
 
-// The length of the valid UTF-8 sequence at `at`, or 0.
-std::size_t utf8_sequence(std::string_view s, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  unsigned char lead = byte(at);
-  if (lead < 0x80) return 1;
-  std::size_t length = 0;
-  unsigned char min_second = 0x80;
-  unsigned char max_second = 0xbf;
-  if (lead >= 0xc2 && lead <= 0xdf) {
-    length = 2;
-  } else if (lead >= 0xe0 && lead <= 0xef) {
-    length = 3;
-    if (lead == 0xe0) min_second = 0xa0;
-    if (lead == 0xed) max_second = 0x9f;
-  } else if (lead >= 0xf0 && lead <= 0xf4) {
-    length = 4;
-    if (lead == 0xf0) min_second = 0x90;
-    if (lead == 0xf4) max_second = 0x8f;
-  } else {
-    return 0;
-  }
-  if (at + length > s.size()) return 0;
-  if (byte(at + 1) < min_second || byte(at + 1) > max_second) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if ((byte(at + i) & 0xc0) != 0x80) return 0;
-  }
-  return length;
-}
-
-std::string replace_invalid_utf8(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) {
-    std::size_t n = utf8_sequence(s, i);
-    if (n == 0) {
-      out += "\xef\xbf\xbd";
-      ++i;
-    } else {
-      out.append(s.substr(i, n));
-      i += n;
-    }
-  }
-  return out;
-}
-
 bool ends_with(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
@@ -93,7 +49,7 @@ std::string request_path(std::string_view url) {
   std::string_view path;
   if (is_own_origin(url)) path = url.substr(kOrigin.size());
   if (!path.empty() && path.back() == '/') path.remove_suffix(1);
-  std::string decoded = replace_invalid_utf8(percent_decode(path));
+  std::string decoded = logging::valid_utf8(percent_decode(path));
   if (!decoded.empty() && decoded.front() == '/') decoded.erase(0, 1);
   if (decoded.empty()) return "index.html";
   return decoded;
