@@ -45,8 +45,9 @@ StepResult<DatabaseLineage> inspect_lineage(sqlite::Connection& connection) {
   }
 
   constexpr std::string_view kPrefix = "Could not inspect database contents: ";
-  auto statement =
-      connection.prepare("SELECT COUNT(*) FROM sqlite_schema WHERE name NOT LIKE 'sqlite_%'");
+  // In LIKE "_" matches any character: only names beginning "sqlite_" are SQLite's own.
+  auto statement = connection.prepare(
+      "SELECT COUNT(*) FROM sqlite_schema WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
   if (!statement) return unexpected(with_error(kPrefix, statement.error()));
   auto row = statement->step();
   if (!row) return unexpected(with_error(kPrefix, row.error()));

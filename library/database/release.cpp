@@ -36,7 +36,7 @@ StepResult<ObjectMap> read_object_map(sqlite::Connection& connection, std::strin
   const std::string tail = std::string(what) + ": ";
   auto statement = connection.prepare(
       "SELECT type, name, sql FROM sqlite_schema WHERE sql IS NOT NULL AND name NOT LIKE "
-      "'sqlite_%'");
+      "'sqlite\\_%' ESCAPE '\\'");
   if (!statement) return unexpected(with_error("Could not inspect " + tail, statement.error()));
   ObjectMap objects;
   bool first = true;
@@ -297,7 +297,8 @@ std::string normalize_schema_sql(std::string_view sql) {
 StepResult<std::vector<SchemaObject>> schema_objects(sqlite::Connection& connection) {
   auto statement = connection.prepare(
       "SELECT type, name, RTRIM(sql, ';') FROM sqlite_schema "
-      "WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite_%' AND name NOT GLOB 'card_search_fts_*' "
+      "WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+      "AND name NOT GLOB 'card_search_fts_*' "
       "ORDER BY CASE type WHEN 'table' THEN 0 WHEN 'view' THEN 1 WHEN 'index' THEN 2 "
       "WHEN 'trigger' THEN 3 ELSE 4 END, name");
   if (!statement) {

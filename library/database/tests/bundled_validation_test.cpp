@@ -179,6 +179,10 @@ TEST_F(TamperedLibrary, IsRefusedWithTheTextOfItsFirstDifferenceAndStaysUnchange
        "CREATE TRIGGER zz_spy AFTER INSERT ON notes BEGIN DELETE FROM decks; END;",
        "The release schema does not match this Varnel build (trigger zz_spy). The database was "
        "not modified."},
+      {"a trigger whose name begins with sqlite",
+       "CREATE TRIGGER sqlitex_spy AFTER INSERT ON notes BEGIN DELETE FROM decks; END;",
+       "The release schema does not match this Varnel build (trigger sqlitex_spy). The database "
+       "was not modified."},
       {"an index of its own", "CREATE INDEX notes_by_text ON notes (front_text);",
        "The release schema does not match this Varnel build (index notes_by_text). The database "
        "was not modified."},

@@ -233,6 +233,11 @@ TEST_F(OpenTest, RefusalsLeaveTheFileByteIdentical) {
        "PRE_PUBLIC_DATABASE_REQUIRES_RESET: This database predates Varnel's public schema "
        "baseline. Stop Varnel, preserve a backup if needed, and run scripts/reset-pre-public-data "
        "with the exact application data directory. The database was not modified."},
+      // LIKE's "_" matches any character: only names that begin "sqlite_" are SQLite's own.
+      {"a user table whose name begins with sqlite", false, "CREATE TABLE sqlitex_cards (id TEXT);",
+       "PRE_PUBLIC_DATABASE_REQUIRES_RESET: This database predates Varnel's public schema "
+       "baseline. Stop Varnel, preserve a backup if needed, and run scripts/reset-pre-public-data "
+       "with the exact application data directory. The database was not modified."},
       {"lineage table without a lineage row", false,
        "CREATE TABLE schema_metadata (key TEXT PRIMARY KEY, value TEXT NOT NULL);",
        "This database belongs to an unsupported schema lineage (missing). The database was not "
