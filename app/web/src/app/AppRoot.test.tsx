@@ -113,6 +113,31 @@ describe('application root', () => {
     warn.mockRestore();
   });
 
+  it('leaves a running practice for the library overview when the Library tab is chosen, but ignores Home', async () => {
+    const { container } = setup({
+      section: 'notes',
+      practice: {
+        sessionId: 's1',
+        position: 2,
+        revealed: false,
+        returnTarget: { section: 'notes', flashcardsWorkspace: null, deckId: null },
+      },
+    });
+    await until(() => screen.queryByRole('heading', { name: 'Practice' }));
+    await act(async () => {
+      fireEvent.click(screen.getByRole('button', { name: 'Home' }));
+    });
+    expect(screen.getByRole('heading', { name: 'Practice' })).toBeTruthy();
+
+    await act(async () => {
+      fireEvent.click(screen.getByRole('button', { name: 'Library' }));
+    });
+    await until(
+      () => container.querySelector('.frame')?.getAttribute('data-section') === 'overview' && screen.queryByTestId('deck-count'),
+    );
+    expect(screen.queryByRole('heading', { name: 'Practice' })).toBeNull();
+  });
+
   it('opens an empty library when this build has no deck commands', async () => {
     resetLibrarySessionForTests();
     shell = installFakeShell({ get_library_session: SESSION, get_settings: DEFAULT_SETTINGS, get_ui_checkpoint: null });

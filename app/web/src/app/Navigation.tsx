@@ -40,7 +40,7 @@ export function Navigation() {
 
   const choose = (destination: Destination) => {
     if (destination === 'library') {
-      if (practiceRunning) return;
+      // Ends a running practice through its guards, like every tab but Home.
       void app.openLibrary();
       return;
     }
