@@ -6,43 +6,45 @@
 namespace varnel::app::commands {
 
 TaskRuntime::TaskRuntime(std::string name_prefix, std::size_t max_threads)
-    : name_prefix_(std::move(name_prefix)), max_threads_(max_threads == 0 ? 1 : max_threads) {}
+    : state_(std::make_shared<State>(std::move(name_prefix), max_threads == 0 ? 1 : max_threads)) {}
 
 TaskRuntime::~TaskRuntime() { shutdown(); }
 
 bool TaskRuntime::spawn(Task task) {
-  std::unique_lock lock(mutex_);
-  if (stopped_) {
+  State& state = *state_;
+  std::unique_lock lock(state.mutex);
+  if (state.stopped) {
     lock.unlock();
     task = nullptr;  // released outside the lock: it may own leases and answer channels
     return false;
   }
-  queue_.push_back(std::move(task));
+  state.queue.push_back(std::move(task));
   // Every queued task needs a free worker; grow when all are busy so a blocked task never
   // delays an unrelated one.
-  if (idle_ < queue_.size() && threads_.size() < max_threads_) {
-    threads_.emplace_back([this] { worker_loop(); });
+  if (state.idle < state.queue.size() && state.threads.size() < state.max_threads) {
+    state.threads.emplace_back([shared = state_] { worker_loop(shared); });
   } else {
-    wake_.notify_one();
+    state.wake.notify_one();
   }
   return true;
 }
 
-void TaskRuntime::worker_loop() {
-  set_current_thread_name(name_prefix_);
-  std::unique_lock lock(mutex_);
+void TaskRuntime::worker_loop(const std::shared_ptr<State>& shared) {
+  State& state = *shared;
+  set_current_thread_name(state.name_prefix);
+  std::unique_lock lock(state.mutex);
   for (;;) {
-    ++idle_;
-    wake_.wait(lock, [this] { return stopped_ || !queue_.empty(); });
-    --idle_;
-    if (stopped_) return;
-    Task task = std::move(queue_.front());
-    queue_.pop_front();
+    ++state.idle;
+    state.wake.wait(lock, [&state] { return state.stopped || !state.queue.empty(); });
+    --state.idle;
+    if (state.stopped) return;
+    Task task = std::move(state.queue.front());
+    state.queue.pop_front();
     lock.unlock();
     try {
       task();
     } catch (...) {
-      logging::report_panic("asynchronous task on " + name_prefix_);
+      logging::report_panic("asynchronous task on " + state.name_prefix);
     }
     task = nullptr;  // release what the task owned before taking the next one
     lock.lock();
@@ -53,12 +55,12 @@ void TaskRuntime::shutdown() {
   std::deque<Task> dropped;
   std::vector<std::thread> threads;
   {
-    std::lock_guard lock(mutex_);
-    stopped_ = true;
-    dropped.swap(queue_);
-    threads.swap(threads_);
+    std::lock_guard lock(state_->mutex);
+    state_->stopped = true;
+    dropped.swap(state_->queue);
+    threads.swap(state_->threads);
   }
-  wake_.notify_all();
+  state_->wake.notify_all();
   dropped.clear();
   for (auto& thread : threads) {
     if (thread.get_id() == std::this_thread::get_id()) {
@@ -70,8 +72,8 @@ void TaskRuntime::shutdown() {
 }
 
 std::size_t TaskRuntime::thread_count() const {
-  std::lock_guard lock(mutex_);
-  return threads_.size();
+  std::lock_guard lock(state_->mutex);
+  return state_->threads.size();
 }
 
 }  // namespace varnel::app::commands

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -39,16 +40,25 @@ class TaskRuntime {
   std::size_t thread_count() const;
 
  private:
-  void worker_loop();
+  // What the workers use. Each worker holds its own reference, because a task can release the
+  // last reference to the application and so destroy this runtime on one of its own workers;
+  // that worker then finds the runtime stopped and ends without touching it.
+  struct State {
+    State(std::string name_prefix_, std::size_t max_threads_)
+        : name_prefix(std::move(name_prefix_)), max_threads(max_threads_) {}
+    const std::string name_prefix;
+    const std::size_t max_threads;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<Task> queue;
+    std::vector<std::thread> threads;
+    std::size_t idle = 0;
+    bool stopped = false;
+  };
 
-  const std::string name_prefix_;
-  const std::size_t max_threads_;
-  mutable std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<Task> queue_;
-  std::vector<std::thread> threads_;
-  std::size_t idle_ = 0;
-  bool stopped_ = false;
+  static void worker_loop(const std::shared_ptr<State>& state);
+
+  std::shared_ptr<State> state_;
 };
 
 }  // namespace varnel::app::commands
