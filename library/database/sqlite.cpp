@@ -74,8 +74,10 @@ SqlResult<void> Statement::bind_int64(int index, std::int64_t value) {
 }
 
 SqlResult<void> Statement::bind(int index, std::string_view value) {
-  return check_bind(sqlite3_bind_text64(stmt_, index, value.data(), value.size(), SQLITE_TRANSIENT,
-                                        SQLITE_UTF8));
+  // An empty view may have no storage, and SQLite binds a null pointer as NULL, not as "".
+  const char* data = value.data() != nullptr ? value.data() : "";
+  return check_bind(
+      sqlite3_bind_text64(stmt_, index, data, value.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
 }
 
 SqlResult<void> Statement::bind(int index, BlobRef value) {

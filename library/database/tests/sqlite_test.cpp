@@ -61,6 +61,19 @@ TEST(Sqlite, EmptyBlobStaysABlob) {
   EXPECT_EQ(*select->integer(1), 0);
 }
 
+TEST(Sqlite, EmptyTextStaysText) {
+  Connection db = memory();
+  auto select = db.prepare("SELECT typeof(?1), length(?1), typeof(?2), typeof(?3)");
+  ASSERT_TRUE(select.has_value());
+  // An empty view may have no storage at all; it is still the empty text, not NULL.
+  ASSERT_TRUE(select->bind_all(std::string_view(), std::string(), "").has_value());
+  ASSERT_TRUE(*select->step());
+  ASSERT_EQ(*select->text(0), "text");
+  EXPECT_EQ(*select->integer(1), 0);
+  EXPECT_EQ(*select->text(2), "text");
+  EXPECT_EQ(*select->text(3), "text");
+}
+
 TEST(Sqlite, ExecuteRunsABatchAndStopsAtTheFirstFailure) {
   Connection db = memory();
   exec(db, "CREATE TABLE a (x INTEGER); -- a comment\nINSERT INTO a VALUES (1);\n  ");
