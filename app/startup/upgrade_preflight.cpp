@@ -107,6 +107,10 @@ Outcome inspect(const fs::path& database_file) {
   if (!connection) {
     return Refusal{"Could not inspect the library read-only: " + connection.error().message};
   }
+  // The file is read as untrusted input, like every library file.
+  if (auto hardened = connection->harden_for_untrusted_file(); !hardened) {
+    return Refusal{"Could not inspect the library read-only: " + hardened.error().message};
+  }
   // The connection closes when this function returns, whatever the outcome.
   auto version = first_value<std::int64_t>(*connection, "PRAGMA user_version");
   if (!version) return Refusal{version.error()};
