@@ -56,25 +56,8 @@ Result<void> budget_walk(const json::Value& document, std::set<std::string>* ass
   return {};
 }
 
-}  // namespace
-
-Result<std::string> bounded_json(const json::Value& document) {
-  if (auto walked = budget_walk(document, nullptr); !walked) return fail(walked.error());
-  json::CountingSink counter(kMaxDocumentBytes);
-  auto measured = json::write_compact(document, counter);
-  if (!measured) {
-    if (measured.error() == json::WriteError::kInvalidUtf8) {
-      return fail(CommandError::serialization("a rich document holds text that is not UTF-8"));
-    }
-    return fail("card_content_too_large", "Each side must be smaller than 1 MB before managed assets.");
-  }
-  auto text = json::to_compact(document);
-  if (!text) return fail(CommandError::serialization("a rich document could not be written"));
-  return std::move(*text);
-}
-
-Result<void> validate_document(const json::Value& document) {
-  // Same checks as bounded_json, without building the text that is not kept.
+// The value and byte budgets of a stored document, checked without building its text.
+Result<void> check_budgets(const json::Value& document) {
   if (auto walked = budget_walk(document, nullptr); !walked) return walked;
   json::CountingSink counter(kMaxDocumentBytes);
   if (auto measured = json::write_compact(document, counter); !measured) {
@@ -83,6 +66,21 @@ Result<void> validate_document(const json::Value& document) {
     }
     return fail("card_content_too_large", "Each side must be smaller than 1 MB before managed assets.");
   }
+  return {};
+}
+
+}  // namespace
+
+Result<std::string> bounded_json(const json::Value& document) {
+  if (auto checked = check_budgets(document); !checked) return fail(checked.error());
+  auto text = json::to_compact(document);
+  if (!text) return fail(CommandError::serialization("a rich document could not be written"));
+  return std::move(*text);
+}
+
+Result<void> validate_document(const json::Value& document) {
+  // Same checks as bounded_json, without building the text that is not kept.
+  if (auto checked = check_budgets(document); !checked) return checked;
   // Most stored documents hold no atom: their projection would be an identical copy.
   auto changes = projection_changes(document);
   if (!changes) return fail(changes.error());
