@@ -122,7 +122,7 @@ Outcome inspect(const fs::path& database_file) {
 
   if (*has_metadata == 0) {
     auto objects = first_value<std::int64_t>(
-        *connection, "SELECT COUNT(*) FROM sqlite_schema WHERE name NOT LIKE 'sqlite_%'");
+        *connection, "SELECT COUNT(*) FROM sqlite_schema WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
     if (!objects) return Refusal{objects.error()};
     if (*objects > 0) {
       return Refusal{"PRE_PUBLIC_DATABASE_REQUIRES_RESET: This library requires explicit "

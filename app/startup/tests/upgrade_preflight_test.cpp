@@ -57,10 +57,17 @@ TEST_F(Preflight, JournalsAndTheDatabaseMustBeRegularFiles) {
 }
 
 TEST_F(Preflight, LibrariesWithoutMetadataAreRefused) {
-  make_database(database(), "CREATE TABLE cards (id TEXT); PRAGMA user_version = 7;");
-  EXPECT_EQ(refusal_of(inspect(database())),
-            "PRE_PUBLIC_DATABASE_REQUIRES_RESET: This library requires explicit pre-public "
-            "recovery. No upgrade was attempted.");
+  // A table whose name only looks like one of SQLite's own ("sqlite" then any character) still
+  // makes the file a library of objects.
+  for (const char* sql : {"CREATE TABLE cards (id TEXT); PRAGMA user_version = 7;",
+                          "CREATE TABLE sqlitex_cards (id TEXT);"}) {
+    fs::remove(database());
+    make_database(database(), sql);
+    EXPECT_EQ(refusal_of(inspect(database())),
+              "PRE_PUBLIC_DATABASE_REQUIRES_RESET: This library requires explicit pre-public "
+              "recovery. No upgrade was attempted.")
+        << sql;
+  }
 }
 
 TEST_F(Preflight, EmptyFileWithAVersionIsRefused) {
