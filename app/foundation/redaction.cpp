@@ -85,12 +85,6 @@ std::size_t utf8_sequence_length(std::string_view s, std::size_t i, char32_t* ou
   return length;
 }
 
-bool is_unicode_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
 bool contains_sensitive_fragment(std::string_view normalized) {
   for (std::string_view fragment : kSensitiveFragments) {
     if (normalized.find(fragment) != std::string_view::npos) return true;

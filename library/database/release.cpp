@@ -1,5 +1,7 @@
 #include "library/database/release.hpp"
 
+#include "app/foundation/utf8.hpp"
+
 #include <optional>
 
 #include "library/database/lineage.hpp"
@@ -63,56 +65,6 @@ StepResult<ObjectMap> read_object_map(sqlite::Connection& connection, std::strin
 
 StepResult<ObjectMap> read_objects(sqlite::Connection& connection, std::string_view label) {
   return read_object_map(connection, "the " + std::string(label) + " schema verifier");
-}
-
-// Decodes one UTF-8 character at text[i]: its code point and byte length. A byte that does not
-// start a valid sequence counts as one character that is not white space.
-std::pair<char32_t, std::size_t> decode_utf8(std::string_view text, std::size_t i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = byte(i);
-  if (lead < 0x80) return {lead, 1};
-  std::size_t length = 0;
-  char32_t cp = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2;
-    cp = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3;
-    cp = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4;
-    cp = lead & 0x07;
-  } else {
-    return {0xFFFD, 1};
-  }
-  if (i + length > text.size()) return {0xFFFD, 1};
-  for (std::size_t k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return {0xFFFD, 1};
-    cp = (cp << 6) | (byte(i + k) & 0x3F);
-  }
-  return {cp, length};
-}
-
-// The Unicode White_Space property.
-bool is_white_space(char32_t cp) {
-  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
-         cp == 0x205F || cp == 0x3000;
-}
-
-std::string_view trim_white_space(std::string_view text) {
-  std::size_t begin = text.size();
-  std::size_t end = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto [cp, length] = decode_utf8(text, i);
-    if (!is_white_space(cp)) {
-      if (begin == text.size()) begin = i;
-      end = i + length;
-    }
-    i += length;
-  }
-  if (begin == text.size()) return {};
-  return text.substr(begin, end - begin);
 }
 
 }  // namespace
@@ -256,7 +208,8 @@ std::string normalize_schema_sql(std::string_view sql) {
   bool in_bracket = false;
   std::size_t i = 0;
   while (i < sql.size()) {
-    const auto [cp, length] = decode_utf8(sql, i);
+    std::size_t length = 1;
+    const char32_t cp = decode_utf8_at(sql, i, length);
     if (quote != 0) {
       out.append(sql.substr(i, length));
       i += length;
@@ -276,7 +229,7 @@ std::string normalize_schema_sql(std::string_view sql) {
       if (cp == U']') in_bracket = false;
       continue;
     }
-    if (is_white_space(cp)) {
+    if (is_unicode_white_space(cp)) {
       pending_space = true;
       i += length;
       continue;
@@ -291,7 +244,7 @@ std::string normalize_schema_sql(std::string_view sql) {
       in_bracket = true;
     }
   }
-  return std::string(trim_white_space(out));
+  return std::string(trim_unicode_white_space(out));
 }
 
 StepResult<std::vector<SchemaObject>> schema_objects(sqlite::Connection& connection) {
