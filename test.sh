@@ -11,6 +11,10 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 # The secret store tests talk to a real Secret Service on a private session bus.
 status=0
 bash tools/testing/with-session-services.sh ctest --test-dir build/test --output-on-failure -j "$(nproc)" || status=$?
-# The decoders of untrusted card content are fuzzed briefly on every run.
+# The extraction library builds and is tested on its own, in its own folder.
+cmake -S extraction -B build/zembra -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZEMBRA_SANITIZE=ON
+cmake --build build/zembra
+ctest --test-dir build/zembra --output-on-failure -j "$(nproc)" || status=$?
+# The decoders of untrusted input are fuzzed briefly on every run.
 bash tools/fuzz/run.sh || status=$?
 exit "$status"

@@ -5,6 +5,7 @@
 # reproducer is kept in build/fuzz/artifacts/<target>/.
 #
 #   VARNEL_FUZZ_SECONDS   seconds per target (default 20)
+#   VARNEL_FUZZ_ONLY      run only the targets whose name contains this text
 #   VARNEL_FUZZ_BUILD     build folder (default build/fuzz)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -20,17 +21,30 @@ CC=clang CXX=clang++ cmake -S "$root/study/content/fuzz" -B "$build" -G Ninja \
 }
 cmake --build "$build" -j "$(nproc)" -- -k 0
 
+# The extraction library's decoders, from its own project.
+zembra_build="${build}-zembra"
+CC=clang CXX=clang++ cmake -S "$root/extraction" -B "$zembra_build" -G Ninja -DZEMBRA_FUZZ=ON \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$zembra_build.configure.log" 2>&1 || {
+  cat "$zembra_build.configure.log"
+  exit 1
+}
+cmake --build "$zembra_build" -j "$(nproc)" -- -k 0
+
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 status=0
-for target in "${targets[@]}"; do
+# run_target NAME PROGRAM CORPUS
+run_target() {
+  local target="$1" program="$2" corpus="$3"
+  case "$target" in *"${VARNEL_FUZZ_ONLY:-}"*) ;; *) return 0 ;; esac
   # New inputs go to a scratch corpus; the committed seeds are only read.
+  local scratch artifacts log
   scratch="$(mktemp -d)"
   artifacts="$build/artifacts/$target/"
   mkdir -p "$artifacts"
   log="$build/$target.log"
-  if "$build/${target}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 \
-      -artifact_prefix="$artifacts" -print_final_stats=1 "$scratch" "$root/study/content/fuzz/corpus/$target" \
+  if "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 \
+      -artifact_prefix="$artifacts" -print_final_stats=1 "$scratch" "$corpus" \
       >"$log" 2>&1; then
     echo "fuzz $target: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') runs, no findings"
   else
@@ -39,5 +53,16 @@ for target in "${targets[@]}"; do
     status=1
   fi
   rm -rf "$scratch"
+}
+for target in "${targets[@]}"; do
+  run_target "$target" "$build/${target}_fuzz" "$root/study/content/fuzz/corpus/$target"
+done
+for program in "$zembra_build"/zembra_*_fuzz; do
+  [ -x "$program" ] || continue
+  name="$(basename "$program")"
+  name="${name#zembra_}"
+  name="${name%_fuzz}"
+  mkdir -p "$root/extraction/fuzz/corpus/$name"
+  run_target "zembra_$name" "$program" "$root/extraction/fuzz/corpus/$name"
 done
 exit "$status"
