@@ -1,7 +1,11 @@
 #include "zembra/extractors/security.hpp"
 
 #include <cstdio>
+#include <limits>
 #include <memory>
+#include <vector>
+
+#include "zembra/zip/archive.hpp"
 
 namespace zembra::extractors::security {
 
@@ -113,6 +117,83 @@ std::string_view container_path_error_text(ContainerPathError error) {
     case ContainerPathError::NoResolvablePath: return "does not contain a resolvable path";
   }
   return {};
+}
+
+namespace {
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+  return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
+}  // namespace
+
+std::optional<SecurityError> ZipBombValidator::check(const zip::Archive& archive) const {
+  const std::uint64_t count = archive.size();
+  if (count > limits_.max_files_in_archive) return SecurityError::too_many_files(count, limits_.max_files_in_archive);
+  const double max_ratio = static_cast<double>(limits_.max_compression_ratio);
+  std::uint64_t total_compressed = 0;
+  std::uint64_t total_uncompressed = 0;
+  for (const zip::Entry& entry : archive.entries()) {
+    if (!entry.problem.empty()) return SecurityError::unreadable_entry(entry.index, entry.problem);
+    const std::uint64_t c = entry.compressed_size;
+    const std::uint64_t u = entry.uncompressed_size;
+    total_uncompressed = saturating_add(total_uncompressed, u);
+    total_compressed = saturating_add(total_compressed, c);
+    if (u != 0) {
+      const double ratio = c == 0 ? std::numeric_limits<double>::infinity()
+                                  : static_cast<double>(u) / static_cast<double>(c);
+      if (ratio > max_ratio) return SecurityError::zip_bomb(c, u, ratio);
+    }
+    if (total_uncompressed > limits_.max_archive_size)
+      return SecurityError::archive_too_large(total_uncompressed, limits_.max_archive_size);
+  }
+  if (total_compressed != 0) {
+    const double ratio = static_cast<double>(total_uncompressed) / static_cast<double>(total_compressed);
+    if (ratio > max_ratio) return SecurityError::zip_bomb(total_compressed, total_uncompressed, ratio);
+  }
+  return std::nullopt;
+}
+
+Status ZipBombValidator::validate(const zip::Archive& archive) const {
+  if (std::optional<SecurityError> violation = check(archive)) return violation->into_error();
+  return {};
+}
+
+ContainerPathResult resolve_container_entry(std::string_view base, std::string_view reference) {
+  if (reference.find('\0') != std::string_view::npos) return ContainerPathError::NulByte;
+  std::string path(reference);
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  const bool letter = !path.empty() && ((path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z'));
+  if (path.starts_with("//") || (letter && path.size() >= 2 && path[1] == ':'))
+    return ContainerPathError::DriveOrUncPrefix;
+  const bool absolute = path.starts_with("/");
+
+  std::vector<std::string_view> kept;
+  auto walk = [&kept](std::string_view text) -> bool {
+    for (std::size_t start = 0; start <= text.size();) {
+      std::size_t end = text.find('/', start);
+      if (end == std::string_view::npos) end = text.size();
+      const std::string_view segment = text.substr(start, end - start);
+      if (segment == "..") {
+        if (kept.empty()) return false;
+        kept.pop_back();
+      } else if (!segment.empty() && segment != ".") {
+        kept.push_back(segment);
+      }
+      start = end + 1;
+    }
+    return true;
+  };
+  if (!absolute && !walk(base)) return ContainerPathError::EscapesRoot;
+  if (!walk(path)) return ContainerPathError::EscapesRoot;
+  if (kept.empty()) return ContainerPathError::NoResolvablePath;
+  std::string name;
+  for (std::string_view segment : kept) {
+    if (!name.empty()) name += '/';
+    name += segment;
+  }
+  return name;
 }
 
 }  // namespace zembra::extractors::security

@@ -8,8 +8,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "zembra/error.hpp"
+#include "zembra/result.hpp"
+
+namespace zembra::zip {
+class Archive;
+}
 
 namespace zembra::extractors::security {
 
@@ -91,5 +97,33 @@ enum class ContainerPathError : std::uint8_t { EscapesRoot, NulByte, DriveOrUncP
 
 // The text callers put into their own messages ("escapes the package root", ...).
 std::string_view container_path_error_text(ContainerPathError error);
+
+// The accounting every ZIP-based format runs before it parses a package: entry count, each
+// entry's ratio, the running total and the whole-archive ratio, all on declared sizes, in that
+// order; the first limit met is reported. An entry that cannot be read safely (its local header
+// is missing, misplaced, overlaps another entry or disagrees with the central directory; it is
+// encrypted, uses a method other than stored or deflate, has an unsafe or repeated name, or is
+// a symbolic link) fails as UnreadableEntry with its index and the reason, at its turn in the
+// walk. The declared sizes are the archive's own claims: reads count the bytes actually
+// inflated (zip::Archive::read and zip::InflationBudget).
+class ZipBombValidator {
+ public:
+  explicit ZipBombValidator(SecurityLimits limits) : limits_(limits) {}
+
+  // Success, or the Security kind of ZembraError carrying the SecurityError as its cause.
+  Status validate(const zip::Archive& archive) const;
+  // The violation itself, when there is one.
+  std::optional<SecurityError> check(const zip::Archive& archive) const;
+
+ private:
+  SecurityLimits limits_;
+};
+
+// A reference inside a package (an href, a relationship target, a manifest path) resolved
+// against the directory of the entry holding it, to a "/"-separated entry name with no empty,
+// "." or ".." segment. Backslashes count as slashes; a leading slash makes the reference
+// absolute within the package. Letter case and percent escapes are left as they are.
+using ContainerPathResult = std::variant<std::string, ContainerPathError>;
+ContainerPathResult resolve_container_entry(std::string_view base, std::string_view reference);
 
 }  // namespace zembra::extractors::security
