@@ -57,7 +57,7 @@ run_target() {
 for target in "${targets[@]}"; do
   run_target "$target" "$build/${target}_fuzz" "$root/study/content/fuzz/corpus/$target"
 done
-for program in "$zembra_build"/zembra_*_fuzz; do
+for program in "$zembra_build"/fuzz/zembra_*_fuzz; do
   [ -x "$program" ] || continue
   name="$(basename "$program")"
   name="${name#zembra_}"
