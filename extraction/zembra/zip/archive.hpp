@@ -61,6 +61,7 @@ struct RawEntry {
   std::uint64_t uncompressed_size = 0;  // declared
 };
 
+// Reads go through libzip's state, so one archive is read by one thread at a time.
 class Archive {
  public:
   // Opens the archive over `bytes`, which must outlive it. Fails when the archive as a whole is
