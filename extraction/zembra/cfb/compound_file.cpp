@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "zembra/core/little_endian.hpp"
+
 namespace zembra::cfb {
 namespace {
 
@@ -16,15 +18,8 @@ constexpr std::uint32_t kMiniStreamCutoff = 4096;
 constexpr std::size_t kHeaderDifatEntries = 109;
 constexpr unsigned char kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 
-std::uint16_t u16(std::string_view bytes, std::size_t at) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-std::uint32_t u32(std::string_view bytes, std::size_t at) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
+using core::read_u16le;
+using core::read_u32le;
 
 ZembraError malformed(const std::string& what) { return ZembraError::parsing("Compound file is malformed: " + what); }
 
@@ -50,9 +45,9 @@ void append_utf8(std::string& out, std::uint32_t code) {
 std::string utf16le_to_utf8(std::string_view bytes) {
   std::string out;
   for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    std::uint32_t unit = u16(bytes, i);
+    std::uint32_t unit = read_u16le(bytes, i);
     if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < bytes.size()) {
-      const std::uint32_t low = u16(bytes, i + 2);
+      const std::uint32_t low = read_u16le(bytes, i + 2);
       if (low >= 0xDC00 && low <= 0xDFFF) {
         append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
         i += 2;
@@ -104,14 +99,14 @@ Result<CompoundFile> CompoundFile::open(std::string_view bytes, IterationBudget&
     return ZembraError::parsing("Not a compound file: the signature is missing");
   CompoundFile file;
   file.bytes_ = bytes;
-  file.major_version_ = u16(bytes, 26);
-  const std::uint16_t shift = u16(bytes, 30);
-  if (u16(bytes, 28) != 0xFFFE) return malformed("the byte order mark is not little-endian");
+  file.major_version_ = read_u16le(bytes, 26);
+  const std::uint16_t shift = read_u16le(bytes, 30);
+  if (read_u16le(bytes, 28) != 0xFFFE) return malformed("the byte order mark is not little-endian");
   if (!((file.major_version_ == 3 && shift == 9) || (file.major_version_ == 4 && shift == 12)))
     return malformed("version " + std::to_string(file.major_version_) + " with sector shift " + std::to_string(shift) +
                      " is not supported");
-  if (u16(bytes, 32) != 6) return malformed("the mini sector size is not 64 bytes");
-  if (u32(bytes, 56) != kMiniStreamCutoff) return malformed("the mini stream cutoff is not 4096 bytes");
+  if (read_u16le(bytes, 32) != 6) return malformed("the mini sector size is not 64 bytes");
+  if (read_u32le(bytes, 56) != kMiniStreamCutoff) return malformed("the mini stream cutoff is not 4096 bytes");
   file.sector_size_ = 1u << shift;
   if (bytes.size() <= file.sector_size_) return malformed("the file holds no sector after its header");
   file.sector_count_ = (bytes.size() - file.sector_size_ + file.sector_size_ - 1) / file.sector_size_;
@@ -121,9 +116,9 @@ Result<CompoundFile> CompoundFile::open(std::string_view bytes, IterationBudget&
 }
 
 Status CompoundFile::read_fat(IterationBudget& budget) {
-  const std::uint32_t fat_sectors = u32(bytes_, 44);
-  const std::uint32_t first_difat = u32(bytes_, 68);
-  const std::uint32_t difat_sectors = u32(bytes_, 72);
+  const std::uint32_t fat_sectors = read_u32le(bytes_, 44);
+  const std::uint32_t first_difat = read_u32le(bytes_, 68);
+  const std::uint32_t difat_sectors = read_u32le(bytes_, 72);
   if (fat_sectors > sector_count_)
     return malformed("the header declares " + std::to_string(fat_sectors) + " FAT sectors, more than the file holds");
   if (difat_sectors > sector_count_)
@@ -132,7 +127,7 @@ Status CompoundFile::read_fat(IterationBudget& budget) {
   std::vector<std::uint32_t> fat_locations;
   fat_locations.reserve(fat_sectors);
   for (std::size_t i = 0; i < kHeaderDifatEntries && fat_locations.size() < fat_sectors; ++i)
-    fat_locations.push_back(u32(bytes_, 76 + 4 * i));
+    fat_locations.push_back(read_u32le(bytes_, 76 + 4 * i));
   // The rest of the list lives in the DIFAT chain: each of its sectors holds the numbers of FAT
   // sectors and, in its last slot, the next DIFAT sector.
   const std::uint32_t per_difat = sector_size_ / 4 - 1;
@@ -150,8 +145,8 @@ Status CompoundFile::read_fat(IterationBudget& budget) {
     const std::string_view block = sector(difat);
     if (block.size() < sector_size_) return malformed("DIFAT sector " + std::to_string(difat) + " is cut short");
     for (std::uint32_t i = 0; i < per_difat && fat_locations.size() < fat_sectors; ++i)
-      fat_locations.push_back(u32(block, 4 * i));
-    difat = u32(block, 4 * per_difat);
+      fat_locations.push_back(read_u32le(block, 4 * i));
+    difat = read_u32le(block, 4 * per_difat);
   }
 
   const std::uint32_t per_sector = sector_size_ / 4;
@@ -162,14 +157,14 @@ Status CompoundFile::read_fat(IterationBudget& budget) {
       return malformed("FAT sector " + std::to_string(location) + " is out of range");
     const std::string_view block = sector(location);
     if (block.size() < sector_size_) return malformed("FAT sector " + std::to_string(location) + " is cut short");
-    for (std::uint32_t i = 0; i < per_sector; ++i) fat_.push_back(u32(block, 4 * i));
+    for (std::uint32_t i = 0; i < per_sector; ++i) fat_.push_back(read_u32le(block, 4 * i));
   }
   return {};
 }
 
 Status CompoundFile::read_directory(IterationBudget& budget) {
   const std::vector<std::uint32_t> directory_sectors =
-      ZEMBRA_TRY(chain(fat_, u32(bytes_, 48), sector_count_, 0, "directory", budget));
+      ZEMBRA_TRY(chain(fat_, read_u32le(bytes_, 48), sector_count_, 0, "directory", budget));
   std::vector<DirectoryEntry> raw;
   const std::uint32_t per_sector = sector_size_ / kDirectoryEntrySize;
   raw.reserve(directory_sectors.size() * per_sector);
@@ -185,18 +180,18 @@ Status CompoundFile::read_directory(IterationBudget& budget) {
       const std::string_view record = block.substr(i * kDirectoryEntrySize, kDirectoryEntrySize);
       DirectoryEntry& entry = raw.emplace_back();
       entry.id = static_cast<std::uint32_t>(raw.size() - 1);
-      const std::uint16_t name_length = u16(record, 64);
+      const std::uint16_t name_length = read_u16le(record, 64);
       entry.type = static_cast<EntryType>(static_cast<std::uint8_t>(record[66]));
       bad_name.push_back(name_length > 64 || name_length % 2 != 0);
       if (!bad_name.back() && name_length >= 2)
         entry.name = utf16le_to_utf8(record.substr(0, name_length - 2));
-      entry.start_sector = u32(record, 116);
-      entry.size = u32(record, 120);
+      entry.start_sector = read_u32le(record, 116);
+      entry.size = read_u32le(record, 120);
       // Version 3 files may leave garbage in the high half of the size; only version 4 uses it.
-      if (major_version_ == 4) entry.size |= static_cast<std::uint64_t>(u32(record, 124)) << 32;
-      links.push_back(u32(record, 68));
-      links.push_back(u32(record, 72));
-      links.push_back(u32(record, 76));
+      if (major_version_ == 4) entry.size |= static_cast<std::uint64_t>(read_u32le(record, 124)) << 32;
+      links.push_back(read_u32le(record, 68));
+      links.push_back(read_u32le(record, 72));
+      links.push_back(read_u32le(record, 76));
     }
   }
   if (raw.empty() || raw[0].type != EntryType::Root) return malformed("the first directory entry is not the root");
@@ -211,15 +206,15 @@ Status CompoundFile::read_directory(IterationBudget& budget) {
     mini_stream_sectors_ = ZEMBRA_TRY(chain(fat_, root.start_sector, sector_count_, root_sectors, "mini stream", budget));
     if (mini_stream_sectors_.size() < root_sectors) return malformed("the mini stream's chain ends before its size");
   }
-  const std::uint32_t mini_fat_sectors = u32(bytes_, 64);
+  const std::uint32_t mini_fat_sectors = read_u32le(bytes_, 64);
   if (mini_fat_sectors > 0) {
     const std::vector<std::uint32_t> sectors =
-        ZEMBRA_TRY(chain(fat_, u32(bytes_, 60), sector_count_, mini_fat_sectors, "miniFAT", budget));
+        ZEMBRA_TRY(chain(fat_, read_u32le(bytes_, 60), sector_count_, mini_fat_sectors, "miniFAT", budget));
     mini_fat_.reserve(sectors.size() * (sector_size_ / 4));
     for (std::uint32_t index : sectors) {
       const std::string_view block = sector(index);
       if (block.size() < sector_size_) return malformed("miniFAT sector " + std::to_string(index) + " is cut short");
-      for (std::uint32_t i = 0; i < sector_size_ / 4; ++i) mini_fat_.push_back(u32(block, 4 * i));
+      for (std::uint32_t i = 0; i < sector_size_ / 4; ++i) mini_fat_.push_back(read_u32le(block, 4 * i));
     }
   }
 

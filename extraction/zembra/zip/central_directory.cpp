@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <numeric>
 #include <optional>
+
+#include "zembra/core/little_endian.hpp"
 
 namespace zembra::zip {
 namespace {
@@ -21,18 +22,9 @@ constexpr std::size_t kZip64LocatorSize = 20;
 constexpr std::size_t kZip64EndSize = 56;
 constexpr std::uint16_t kZip64ExtraId = 0x0001;
 
-std::uint16_t u16(std::string_view bytes, std::uint64_t at) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-std::uint32_t u32(std::string_view bytes, std::uint64_t at) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-std::uint64_t u64(std::string_view bytes, std::uint64_t at) {
-  return static_cast<std::uint64_t>(u32(bytes, at)) | (static_cast<std::uint64_t>(u32(bytes, at + 4)) << 32);
-}
+using core::read_u16le;
+using core::read_u32le;
+using core::read_u64le;
 
 // True when [at, at + length) lies inside `size`, without overflow.
 bool fits(std::uint64_t at, std::uint64_t length, std::uint64_t size) {
@@ -54,8 +46,8 @@ bool apply_zip64_extra(std::string_view extra, Zip64Slots slots) {
   if (wanted == 0) return true;
   std::uint64_t at = 0;
   while (at + 4 <= extra.size()) {
-    const std::uint16_t id = u16(extra, at);
-    const std::uint16_t length = u16(extra, at + 2);
+    const std::uint16_t id = read_u16le(extra, at);
+    const std::uint16_t length = read_u16le(extra, at + 2);
     at += 4;
     if (!fits(at, length, extra.size())) return false;
     if (id == kZip64ExtraId) {
@@ -63,7 +55,7 @@ bool apply_zip64_extra(std::string_view extra, Zip64Slots slots) {
       std::uint64_t field = at;
       for (std::uint64_t* slot : {slots.uncompressed, slots.compressed, slots.offset}) {
         if (!slot) continue;
-        *slot = u64(extra, field);
+        *slot = read_u64le(extra, field);
         field += 8;
       }
       return true;
@@ -87,27 +79,27 @@ Result<EndRecord> read_end_record(std::string_view bytes, std::uint64_t found) {
   EndRecord record;
   record.position = found;
   record.area_end = found;
-  const std::uint16_t disk = u16(bytes, found + 4);
-  const std::uint16_t directory_disk = u16(bytes, found + 6);
-  const std::uint16_t entries_here = u16(bytes, found + 8);
-  record.entries = u16(bytes, found + 10);
-  record.directory_size = u32(bytes, found + 12);
-  record.directory_offset = u32(bytes, found + 16);
+  const std::uint16_t disk = read_u16le(bytes, found + 4);
+  const std::uint16_t directory_disk = read_u16le(bytes, found + 6);
+  const std::uint16_t entries_here = read_u16le(bytes, found + 8);
+  record.entries = read_u16le(bytes, found + 10);
+  record.directory_size = read_u32le(bytes, found + 12);
+  record.directory_offset = read_u32le(bytes, found + 16);
   if (disk != 0 || directory_disk != 0 || entries_here != record.entries)
     return malformed("multi-volume archives are not supported");
 
-  if (found >= kZip64LocatorSize && u32(bytes, found - kZip64LocatorSize) == kZip64LocatorSignature) {
+  if (found >= kZip64LocatorSize && read_u32le(bytes, found - kZip64LocatorSize) == kZip64LocatorSignature) {
     const std::uint64_t locator = found - kZip64LocatorSize;
-    const std::uint64_t end64 = u64(bytes, locator + 8);
-    if (u32(bytes, locator + 4) != 0 || u32(bytes, locator + 16) > 1)
+    const std::uint64_t end64 = read_u64le(bytes, locator + 8);
+    if (read_u32le(bytes, locator + 4) != 0 || read_u32le(bytes, locator + 16) > 1)
       return malformed("multi-volume archives are not supported");
-    if (!fits(end64, kZip64EndSize, locator) || u32(bytes, end64) != kZip64EndSignature)
+    if (!fits(end64, kZip64EndSize, locator) || read_u32le(bytes, end64) != kZip64EndSignature)
       return malformed("the ZIP64 end of central directory record is missing or misplaced");
-    if (u32(bytes, end64 + 16) != 0 || u32(bytes, end64 + 20) != 0 || u64(bytes, end64 + 24) != u64(bytes, end64 + 32))
+    if (read_u32le(bytes, end64 + 16) != 0 || read_u32le(bytes, end64 + 20) != 0 || read_u64le(bytes, end64 + 24) != read_u64le(bytes, end64 + 32))
       return malformed("multi-volume archives are not supported");
-    record.entries = u64(bytes, end64 + 32);
-    record.directory_size = u64(bytes, end64 + 40);
-    record.directory_offset = u64(bytes, end64 + 48);
+    record.entries = read_u64le(bytes, end64 + 32);
+    record.directory_size = read_u64le(bytes, end64 + 40);
+    record.directory_offset = read_u64le(bytes, end64 + 48);
     record.area_end = end64;
     record.zip64 = true;
   }
@@ -118,7 +110,7 @@ Result<EndRecord> read_end_record(std::string_view bytes, std::uint64_t found) {
   if (record.entries > record.directory_size / kCentralHeaderSize)
     return malformed("the central directory is too small for the " + std::to_string(record.entries) +
                      " entries it declares");
-  if (record.entries > 0 && u32(bytes, record.directory_offset) != kCentralSignature)
+  if (record.entries > 0 && read_u32le(bytes, record.directory_offset) != kCentralSignature)
     return malformed("no central directory at offset " + std::to_string(record.directory_offset));
   return record;
 }
@@ -133,8 +125,8 @@ Result<EndRecord> find_end_record(std::string_view bytes) {
   const std::uint64_t first = size > kEndRecordSearchSpan ? size - kEndRecordSearchSpan : 0;
   std::optional<ZembraError> nearest_error;
   for (std::uint64_t at = last + 1; at-- > first;) {
-    if (u32(bytes, at) != kEndSignature) continue;
-    if (at + kEndRecordSize + u16(bytes, at + 20) > size) continue;
+    if (read_u32le(bytes, at) != kEndSignature) continue;
+    if (at + kEndRecordSize + read_u16le(bytes, at + 20) > size) continue;
     auto record = read_end_record(bytes, at);
     if (record.ok()) return record;
     if (!nearest_error) nearest_error = std::move(record).error();
@@ -147,23 +139,23 @@ Result<EndRecord> find_end_record(std::string_view bytes) {
 Result<std::uint64_t> read_central_record(std::string_view bytes, std::uint64_t at, std::uint64_t end,
                                           CentralEntry& entry) {
   const std::string where = "central directory record " + std::to_string(entry.index);
-  if (!fits(at, kCentralHeaderSize, end) || u32(bytes, at) != kCentralSignature)
+  if (!fits(at, kCentralHeaderSize, end) || read_u32le(bytes, at) != kCentralSignature)
     return malformed(where + " is missing or truncated");
-  const std::uint64_t name_length = u16(bytes, at + 28);
-  const std::uint64_t extra_length = u16(bytes, at + 30);
-  const std::uint64_t comment_length = u16(bytes, at + 32);
+  const std::uint64_t name_length = read_u16le(bytes, at + 28);
+  const std::uint64_t extra_length = read_u16le(bytes, at + 30);
+  const std::uint64_t comment_length = read_u16le(bytes, at + 32);
   const std::uint64_t total = kCentralHeaderSize + name_length + extra_length + comment_length;
   if (!fits(at, total, end)) return malformed(where + " runs past the end of the central directory");
 
-  entry.version_made_by = u16(bytes, at + 4);
-  entry.version_needed = u16(bytes, at + 6);
-  entry.flags = u16(bytes, at + 8);
-  entry.method = u16(bytes, at + 10);
-  entry.crc32 = u32(bytes, at + 16);
-  entry.compressed_size = u32(bytes, at + 20);
-  entry.uncompressed_size = u32(bytes, at + 24);
-  entry.external_attributes = u32(bytes, at + 38);
-  entry.local_header_offset = u32(bytes, at + 42);
+  entry.version_made_by = read_u16le(bytes, at + 4);
+  entry.version_needed = read_u16le(bytes, at + 6);
+  entry.flags = read_u16le(bytes, at + 8);
+  entry.method = read_u16le(bytes, at + 10);
+  entry.crc32 = read_u32le(bytes, at + 16);
+  entry.compressed_size = read_u32le(bytes, at + 20);
+  entry.uncompressed_size = read_u32le(bytes, at + 24);
+  entry.external_attributes = read_u32le(bytes, at + 38);
+  entry.local_header_offset = read_u32le(bytes, at + 42);
   entry.raw_name.assign(bytes.substr(at + kCentralHeaderSize, name_length));
   const std::string_view extra = bytes.substr(at + kCentralHeaderSize + name_length, extra_length);
 
@@ -187,17 +179,17 @@ void resolve_local_header(std::string_view bytes, std::uint64_t data_limit, Cent
     entry.problem = "its local header lies outside the archive";
     return;
   }
-  if (u32(bytes, at) != kLocalSignature) {
+  if (read_u32le(bytes, at) != kLocalSignature) {
     entry.problem = "no local header at offset " + std::to_string(at);
     return;
   }
-  const std::uint16_t flags = u16(bytes, at + 6);
-  const std::uint16_t method = u16(bytes, at + 8);
-  const std::uint32_t crc = u32(bytes, at + 14);
-  std::uint64_t compressed = u32(bytes, at + 18);
-  std::uint64_t uncompressed = u32(bytes, at + 22);
-  const std::uint64_t name_length = u16(bytes, at + 26);
-  const std::uint64_t extra_length = u16(bytes, at + 28);
+  const std::uint16_t flags = read_u16le(bytes, at + 6);
+  const std::uint16_t method = read_u16le(bytes, at + 8);
+  const std::uint32_t crc = read_u32le(bytes, at + 14);
+  std::uint64_t compressed = read_u32le(bytes, at + 18);
+  std::uint64_t uncompressed = read_u32le(bytes, at + 22);
+  const std::uint64_t name_length = read_u16le(bytes, at + 26);
+  const std::uint64_t extra_length = read_u16le(bytes, at + 28);
   if (!fits(at + kLocalHeaderSize, name_length + extra_length, bytes.size())) {
     entry.problem = "its local header runs past the end of the archive";
     return;
