@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "generated_bytes.hpp"
 #include "zembra/hash/blake3.hpp"
 
 extern char** environ;
@@ -31,14 +32,7 @@ struct Data {
   fs::path file;
   std::vector<std::uint8_t> bytes;
 
-  Data() : bytes(kSize) {
-    std::uint64_t state = 0x243F6A8885A308D3ull;
-    for (std::size_t i = 0; i < kSize; i += 8) {
-      state ^= state << 13;
-      state ^= state >> 7;
-      state ^= state << 17;
-      for (std::size_t k = 0; k < 8 && i + k < kSize; ++k) bytes[i + k] = static_cast<std::uint8_t>(state >> (8 * k));
-    }
+  Data() : bytes(zembra::test_data::pseudo_random_bytes(kSize)) {
     dir = fs::temp_directory_path() / ("zembra_blake3_bench_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     file = dir / "data.bin";

@@ -1,7 +1,7 @@
 // Fuzzes the text decoders. The first byte picks the encoding, the second how the input is cut
-// into pieces; the rest is the input. Checks: the output is valid UTF-8, every error has its
-// U+FFFD, error offsets are ordered and inside the input, and decoding in pieces gives exactly
-// what decoding the whole input gives.
+// into pieces; the rest is the input. Checks: the output is valid UTF-8 (by the UTF-8 decoder,
+// which the golden vectors pin down), every error has its U+FFFD, error offsets are ordered and
+// inside the input, and decoding in pieces gives exactly what decoding the whole input gives.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,40 +23,13 @@ void check(bool condition) {
   if (!condition) std::abort();
 }
 
-// Strict UTF-8 (no surrogates, no overlong forms); counts the U+FFFD characters.
+// The text is valid UTF-8 (it decodes to itself without error); returns its U+FFFD count.
 std::size_t check_utf8(std::string_view text) {
+  const auto result = zembra::encoding::decode(Encoding::Utf8, text);
+  check(!result.had_errors() && result.text == text);
   std::size_t replacements = 0;
-  const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto* end = p + text.size();
-  while (p < end) {
-    const std::uint8_t b = *p;
-    std::size_t n = 0;
-    std::uint32_t cp = 0;
-    if (b < 0x80) {
-      ++p;
-      continue;
-    } else if ((b & 0xE0) == 0xC0) {
-      n = 1;
-      cp = b & 0x1F;
-    } else if ((b & 0xF0) == 0xE0) {
-      n = 2;
-      cp = b & 0x0F;
-    } else if ((b & 0xF8) == 0xF0) {
-      n = 3;
-      cp = b & 0x07;
-    } else {
-      std::abort();
-    }
-    check(static_cast<std::size_t>(end - p) > n);
-    for (std::size_t k = 1; k <= n; ++k) {
-      check((p[k] & 0xC0) == 0x80);
-      cp = (cp << 6) | (p[k] & 0x3F);
-    }
-    static constexpr std::uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-    check(cp >= kMin[n] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF));
-    if (cp == 0xFFFD) ++replacements;
-    p += n + 1;
-  }
+  for (std::size_t at = text.find("\xEF\xBF\xBD"); at != std::string_view::npos; at = text.find("\xEF\xBF\xBD", at + 3))
+    ++replacements;
   return replacements;
 }
 

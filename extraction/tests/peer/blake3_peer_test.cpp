@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "generated_bytes.hpp"
 #include "zembra/hash/blake3.hpp"
 
 namespace zembra::hash {
@@ -88,15 +89,7 @@ TEST_F(Blake3Peer, EveryLengthFromZeroTo3073) {
 }
 
 TEST_F(Blake3Peer, OneHundredMegabytes) {
-  constexpr std::size_t kSize = 100 * 1000 * 1000;
-  std::vector<std::uint8_t> bytes(kSize);
-  std::uint64_t state = 0x243F6A8885A308D3ull;
-  for (std::size_t i = 0; i < kSize; i += 8) {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    for (std::size_t k = 0; k < 8 && i + k < kSize; ++k) bytes[i + k] = static_cast<std::uint8_t>(state >> (8 * k));
-  }
+  const std::vector<std::uint8_t> bytes = test_data::pseudo_random_bytes(100 * 1000 * 1000);
   write(dir_ / "big", bytes);
   const auto expected = b3sum_folder();
   ASSERT_TRUE(expected.contains("big"));

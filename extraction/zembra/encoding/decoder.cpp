@@ -81,6 +81,35 @@ class Output {
   char* end_;
 };
 
+// Writes the index's code point; false when the index has none there.
+template <class T>
+bool put_indexed(T cp, Output& out) {
+  if (cp == 0) return false;
+  out.put(cp);
+  return true;
+}
+
+// A trail byte that forms no character with its lead: the pair is one error, and an ASCII byte
+// is read again on its own.
+Step reject_trail(State& s, int b) {
+  if (is_ascii(b)) give_back(s, {static_cast<std::uint8_t>(b)});
+  return Step::Error;
+}
+
+// The end of the input: clean, unless a lead byte waits for its trail byte.
+Step end_after_lead(State& s) {
+  if (s.lead == 0) return Step::Finished;
+  s.lead = 0;
+  s.flag = false;
+  return Step::Error;
+}
+
+bool put_ascii(int b, Output& out) {
+  if (!is_ascii(b)) return false;
+  out.put(static_cast<std::uint32_t>(b));
+  return true;
+}
+
 // ---- UTF-8 ----------------------------------------------------------------------------------
 
 struct Utf8 {
@@ -208,65 +237,13 @@ struct Gb18030 {
       s.lead = 0;
       if (in_range(b, 0x40, 0x7E) || in_range(b, 0x80, 0xFE)) {
         const int pointer = (lead - 0x81) * 190 + (b - (b < 0x7F ? 0x40 : 0x41));
-        if (const std::uint16_t cp = tables::kGb18030[pointer]) {
-          out.put(cp);
-          return Step::Continue;
-        }
+        if (put_indexed(tables::kGb18030[pointer], out)) return Step::Continue;
       }
-      if (is_ascii(b)) give_back(s, {static_cast<std::uint8_t>(b)});
-      return Step::Error;
+      return reject_trail(s, b);
     }
-    if (is_ascii(b)) {
-      out.put(static_cast<std::uint32_t>(b));
-      return Step::Continue;
-    }
+    if (put_ascii(b, out)) return Step::Continue;
     if (b == 0x80) {
       out.put(0x20AC);
-      return Step::Continue;
-    }
-    if (in_range(b, 0x81, 0xFE)) {
-      s.lead = static_cast<std::uint8_t>(b);
-      return Step::Continue;
-    }
-    return Step::Error;
-  }
-};
-
-// ---- Big5 -----------------------------------------------------------------------------------
-
-struct Big5 {
-  static constexpr bool kAsciiFast = true;
-  bool idle(const State& s) const { return s.lead == 0; }
-
-  Step step(State& s, int b, Output& out) const {
-    if (b == kEnd) {
-      if (s.lead == 0) return Step::Finished;
-      s.lead = 0;
-      return Step::Error;
-    }
-    if (s.lead != 0) {
-      const int lead = s.lead;
-      s.lead = 0;
-      if (in_range(b, 0x40, 0x7E) || in_range(b, 0xA1, 0xFE)) {
-        const int pointer = (lead - 0x81) * 157 + (b - (b < 0x7F ? 0x40 : 0x62));
-        // Four pointers stand for a letter with a combining mark.
-        switch (pointer) {
-          case 1133: out.put(0x00CA); out.put(0x0304); return Step::Continue;
-          case 1135: out.put(0x00CA); out.put(0x030C); return Step::Continue;
-          case 1164: out.put(0x00EA); out.put(0x0304); return Step::Continue;
-          case 1166: out.put(0x00EA); out.put(0x030C); return Step::Continue;
-          default: break;
-        }
-        if (const std::uint32_t cp = tables::kBig5[pointer]) {
-          out.put(cp);
-          return Step::Continue;
-        }
-      }
-      if (is_ascii(b)) give_back(s, {static_cast<std::uint8_t>(b)});
-      return Step::Error;
-    }
-    if (is_ascii(b)) {
-      out.put(static_cast<std::uint32_t>(b));
       return Step::Continue;
     }
     if (in_range(b, 0x81, 0xFE)) {
@@ -284,12 +261,7 @@ struct EucJp {
   bool idle(const State& s) const { return s.lead == 0; }
 
   Step step(State& s, int b, Output& out) const {
-    if (b == kEnd) {
-      if (s.lead == 0) return Step::Finished;
-      s.lead = 0;
-      s.flag = false;
-      return Step::Error;
-    }
+    if (b == kEnd) return end_after_lead(s);
     if (s.lead == 0x8E && in_range(b, 0xA1, 0xDF)) {
       s.lead = 0;
       out.put(static_cast<std::uint32_t>(0xFF61 - 0xA1 + b));
@@ -309,17 +281,9 @@ struct EucJp {
         cp = s.flag ? tables::kJis0212[pointer] : tables::kJis0208[pointer];
       }
       s.flag = false;
-      if (cp != 0) {
-        out.put(cp);
-        return Step::Continue;
-      }
-      if (is_ascii(b)) give_back(s, {static_cast<std::uint8_t>(b)});
-      return Step::Error;
+      return put_indexed(cp, out) ? Step::Continue : reject_trail(s, b);
     }
-    if (is_ascii(b)) {
-      out.put(static_cast<std::uint32_t>(b));
-      return Step::Continue;
-    }
+    if (put_ascii(b, out)) return Step::Continue;
     if (b == 0x8E || b == 0x8F || in_range(b, 0xA1, 0xFE)) {
       s.lead = static_cast<std::uint8_t>(b);
       return Step::Continue;
@@ -430,44 +394,25 @@ struct Iso2022Jp {
   }
 };
 
-// ---- Shift_JIS ------------------------------------------------------------------------------
+// ---- Big5, Shift_JIS and EUC-KR: a lead byte and a trail byte ---------------------------
 
-struct ShiftJis {
+// The family of encodings whose characters are single bytes or a lead byte with a trail byte.
+// When a pair maps to nothing, the pair is one error and an ASCII trail byte is read again.
+template <class Pairs>
+struct DoubleByte {
   static constexpr bool kAsciiFast = true;
   bool idle(const State& s) const { return s.lead == 0; }
 
   Step step(State& s, int b, Output& out) const {
-    if (b == kEnd) {
-      if (s.lead == 0) return Step::Finished;
-      s.lead = 0;
-      return Step::Error;
-    }
+    if (b == kEnd) return end_after_lead(s);
     if (s.lead != 0) {
       const int lead = s.lead;
       s.lead = 0;
-      if (in_range(b, 0x40, 0x7E) || in_range(b, 0x80, 0xFC)) {
-        const int pointer = (lead - (lead < 0xA0 ? 0x81 : 0xC1)) * 188 + b - (b < 0x7F ? 0x40 : 0x41);
-        if (in_range(pointer, 8836, 10715)) {  // the user-defined area
-          out.put(static_cast<std::uint32_t>(0xE000 - 8836 + pointer));
-          return Step::Continue;
-        }
-        if (const std::uint16_t cp = tables::kJis0208[pointer]) {
-          out.put(cp);
-          return Step::Continue;
-        }
-      }
-      if (is_ascii(b)) give_back(s, {static_cast<std::uint8_t>(b)});
-      return Step::Error;
+      if (Pairs::pair(lead, b, out)) return Step::Continue;
+      return reject_trail(s, b);
     }
-    if (is_ascii(b) || b == 0x80) {
-      out.put(static_cast<std::uint32_t>(b));
-      return Step::Continue;
-    }
-    if (in_range(b, 0xA1, 0xDF)) {
-      out.put(static_cast<std::uint32_t>(0xFF61 - 0xA1 + b));
-      return Step::Continue;
-    }
-    if (in_range(b, 0x81, 0x9F) || in_range(b, 0xE0, 0xFC)) {
+    if (Pairs::single(b, out)) return Step::Continue;
+    if (Pairs::is_lead(b)) {
       s.lead = static_cast<std::uint8_t>(b);
       return Step::Continue;
     }
@@ -475,39 +420,47 @@ struct ShiftJis {
   }
 };
 
-// ---- EUC-KR ---------------------------------------------------------------------------------
+struct Big5Pairs {
+  static bool single(int b, Output& out) { return put_ascii(b, out); }
+  static bool is_lead(int b) { return in_range(b, 0x81, 0xFE); }
+  static bool pair(int lead, int b, Output& out) {
+    if (!in_range(b, 0x40, 0x7E) && !in_range(b, 0xA1, 0xFE)) return false;
+    const int pointer = (lead - 0x81) * 157 + (b - (b < 0x7F ? 0x40 : 0x62));
+    // Four pointers stand for a letter with a combining mark.
+    switch (pointer) {
+      case 1133: out.put(0x00CA); out.put(0x0304); return true;
+      case 1135: out.put(0x00CA); out.put(0x030C); return true;
+      case 1164: out.put(0x00EA); out.put(0x0304); return true;
+      case 1166: out.put(0x00EA); out.put(0x030C); return true;
+      default: return put_indexed(tables::kBig5[pointer], out);
+    }
+  }
+};
 
-struct EucKr {
-  static constexpr bool kAsciiFast = true;
-  bool idle(const State& s) const { return s.lead == 0; }
+struct ShiftJisPairs {
+  static bool single(int b, Output& out) {
+    if (is_ascii(b) || b == 0x80) out.put(static_cast<std::uint32_t>(b));
+    else if (in_range(b, 0xA1, 0xDF)) out.put(static_cast<std::uint32_t>(0xFF61 - 0xA1 + b));  // half-width katakana
+    else return false;
+    return true;
+  }
+  static bool is_lead(int b) { return in_range(b, 0x81, 0x9F) || in_range(b, 0xE0, 0xFC); }
+  static bool pair(int lead, int b, Output& out) {
+    if (!in_range(b, 0x40, 0x7E) && !in_range(b, 0x80, 0xFC)) return false;
+    const int pointer = (lead - (lead < 0xA0 ? 0x81 : 0xC1)) * 188 + b - (b < 0x7F ? 0x40 : 0x41);
+    if (in_range(pointer, 8836, 10715)) {  // the user-defined area
+      out.put(static_cast<std::uint32_t>(0xE000 - 8836 + pointer));
+      return true;
+    }
+    return put_indexed(tables::kJis0208[pointer], out);
+  }
+};
 
-  Step step(State& s, int b, Output& out) const {
-    if (b == kEnd) {
-      if (s.lead == 0) return Step::Finished;
-      s.lead = 0;
-      return Step::Error;
-    }
-    if (s.lead != 0) {
-      const int lead = s.lead;
-      s.lead = 0;
-      if (in_range(b, 0x41, 0xFE)) {
-        if (const std::uint16_t cp = tables::kEucKr[(lead - 0x81) * 190 + (b - 0x41)]) {
-          out.put(cp);
-          return Step::Continue;
-        }
-      }
-      if (is_ascii(b)) give_back(s, {static_cast<std::uint8_t>(b)});
-      return Step::Error;
-    }
-    if (is_ascii(b)) {
-      out.put(static_cast<std::uint32_t>(b));
-      return Step::Continue;
-    }
-    if (in_range(b, 0x81, 0xFE)) {
-      s.lead = static_cast<std::uint8_t>(b);
-      return Step::Continue;
-    }
-    return Step::Error;
+struct EucKrPairs {
+  static bool single(int b, Output& out) { return put_ascii(b, out); }
+  static bool is_lead(int b) { return in_range(b, 0x81, 0xFE); }
+  static bool pair(int lead, int b, Output& out) {
+    return in_range(b, 0x41, 0xFE) && put_indexed(tables::kEucKr[(lead - 0x81) * 190 + (b - 0x41)], out);
   }
 };
 
@@ -659,11 +612,11 @@ void Decoder::decode(std::span<const std::uint8_t> piece, bool last, std::string
   switch (encoding_) {
     case Encoding::Gbk:
     case Encoding::Gb18030: return run(Gb18030{}, piece, last, out);
-    case Encoding::Big5: return run(Big5{}, piece, last, out);
+    case Encoding::Big5: return run(DoubleByte<Big5Pairs>{}, piece, last, out);
     case Encoding::EucJp: return run(EucJp{}, piece, last, out);
     case Encoding::Iso2022Jp: return run(Iso2022Jp{}, piece, last, out);
-    case Encoding::ShiftJis: return run(ShiftJis{}, piece, last, out);
-    case Encoding::EucKr: return run(EucKr{}, piece, last, out);
+    case Encoding::ShiftJis: return run(DoubleByte<ShiftJisPairs>{}, piece, last, out);
+    case Encoding::EucKr: return run(DoubleByte<EucKrPairs>{}, piece, last, out);
     case Encoding::Replacement: return run(Replacement{}, piece, last, out);
     case Encoding::Utf16Be: return run(Utf16{true}, piece, last, out);
     case Encoding::Utf16Le: return run(Utf16{false}, piece, last, out);
