@@ -11,3 +11,6 @@ list(APPEND ZEMBRA_DEPENDENCIES PkgConfig::ZEMBRA_LIBZIP)
 # Libraries only the tests, fuzz targets and benchmarks link (to build their inputs).
 find_package(ZLIB REQUIRED)
 list(APPEND ZEMBRA_TEST_DEPENDENCIES ZLIB::ZLIB)
+# RE2 (libre2-dev): the one regular-expression engine of the library (utils/regex).
+pkg_check_modules(ZEMBRA_RE2 REQUIRED IMPORTED_TARGET re2)
+list(APPEND ZEMBRA_DEPENDENCIES PkgConfig::ZEMBRA_RE2)

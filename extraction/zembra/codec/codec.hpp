@@ -308,6 +308,28 @@ struct ValueCodec<std::vector<std::uint8_t>> {
   }
 };
 
+// A set in its own order: an array of its members.
+template <class T>
+struct ValueCodec<utils::InsertionOrderedSet<T>> {
+  template <class Writer>
+  static void write(Writer& writer, const utils::InsertionOrderedSet<T>& set) {
+    writer.begin_array(set.size());
+    for (const T& member : set) {
+      if (!writer.ok()) return;
+      write_value(writer, member);
+    }
+    writer.end_array();
+  }
+  template <class Source>
+  static Status read(Source& source, const Head& head, utils::InsertionOrderedSet<T>& out) {
+    std::vector<T> members;
+    ZEMBRA_TRY_VOID(ValueCodec<std::vector<T>>::read(source, head, members));
+    out = {};
+    for (T& member : members) out.insert(std::move(member));
+    return {};
+  }
+};
+
 template <class A, class B>
 struct ValueCodec<std::pair<A, B>> {
   template <class Writer>
@@ -482,6 +504,7 @@ void write_record_body(Writer& writer, const T& value) {
           write_value(writer, value.*f.member);
         };
         (one(field), ...);
+        (void)one;
       },
       table.fields);
 }
@@ -571,18 +594,20 @@ Status read_record_map(Source& source, T& out) {
             apply_default(f, out);
         };
         (one(field), ...);
+        (void)one;
       },
       table.fields);
   return status;
 }
 
-// The array form; `element` gives the head of position i, or nothing when the array has ended.
+// The array form; `next_element` gives the head of the next position, or nothing when the array
+// has ended, which `ended` then reports.
 template <class Source, class T, class NextElement>
-Status read_record_positions(Source& source, T& out, NextElement next_element) {
+Status read_record_positions(Source& source, T& out, NextElement next_element, bool& ended) {
   constexpr const auto& table = record_table<T>;
   constexpr std::size_t n = std::remove_cvref_t<decltype(table)>::kFieldCount;
   Status status;
-  bool ended = false;
+  ended = false;
   std::size_t position = 0;
   std::apply(
       [&](const auto&... field) {
@@ -608,6 +633,7 @@ Status read_record_positions(Source& source, T& out, NextElement next_element) {
             status = source.error(CodecErrorKind::InvalidLength, invalid_length_text(here, record_length_text<T>()));
         };
         (one(field), ...);
+        (void)one;
       },
       table.fields);
   (void)n;
@@ -617,11 +643,16 @@ Status read_record_positions(Source& source, T& out, NextElement next_element) {
 template <class Source, class T>
 Status read_record_array(Source& source, const Head& head, T& out) {
   constexpr std::size_t n = std::remove_cvref_t<decltype(record_table<T>)>::kFieldCount;
-  ZEMBRA_TRY_VOID(read_record_positions(source, out, [&]() -> Result<std::optional<Head>> {
-    if (!ZEMBRA_TRY(source.next_element())) return std::optional<Head>();
-    return std::optional<Head>(ZEMBRA_TRY(source.next_value()));
-  }));
-  if (ZEMBRA_TRY(source.next_element())) return source.too_many_elements(head, n, record_length_text<T>());
+  bool ended = false;
+  ZEMBRA_TRY_VOID(read_record_positions(
+      source, out,
+      [&]() -> Result<std::optional<Head>> {
+        if (!ZEMBRA_TRY(source.next_element())) return std::optional<Head>();
+        return std::optional<Head>(ZEMBRA_TRY(source.next_value()));
+      },
+      ended));
+  // When every position was filled the array must end here.
+  if (!ended && ZEMBRA_TRY(source.next_element())) return source.too_many_elements(head, n, record_length_text<T>());
   return {};
 }
 
@@ -631,14 +662,18 @@ Status read_record_bytes(Source& source, const Head& head, T& out) {
   constexpr std::size_t n = std::remove_cvref_t<decltype(record_table<T>)>::kFieldCount;
   const std::string_view bytes = head.text;
   std::size_t next = 0;
-  ZEMBRA_TRY_VOID(read_record_positions(source, out, [&]() -> Result<std::optional<Head>> {
-    if (next >= bytes.size()) return std::optional<Head>();
-    Head element;
-    element.kind = ValueKind::UInt;
-    element.uint = static_cast<std::uint8_t>(bytes[next++]);
-    element.form = element.uint <= 0x7F ? IntForm::FixInt : IntForm::U8;
-    return std::optional<Head>(element);
-  }));
+  bool ended = false;
+  ZEMBRA_TRY_VOID(read_record_positions(
+      source, out,
+      [&]() -> Result<std::optional<Head>> {
+        if (next >= bytes.size()) return std::optional<Head>();
+        Head element;
+        element.kind = ValueKind::UInt;
+        element.uint = static_cast<std::uint8_t>(bytes[next++]);
+        element.form = element.uint <= 0x7F ? IntForm::FixInt : IntForm::U8;
+        return std::optional<Head>(element);
+      },
+      ended));
   if (bytes.size() > n) return source.too_many_elements(head, n, record_length_text<T>());
   return {};
 }

@@ -1,5 +1,7 @@
 #include "zembra/codec/content.hpp"
 
+#include <cassert>
+
 namespace zembra::codec {
 
 Head Content::head() const {
@@ -38,6 +40,7 @@ bool ContentSource::leave() {
 }
 
 Result<bool> ContentSource::next_element() {
+  assert(!stack_.empty());
   Frame& frame = stack_.back();
   if (frame.index >= frame.container->items.size()) return leave();
   pending_ = &frame.container->items[frame.index++];
@@ -45,6 +48,7 @@ Result<bool> ContentSource::next_element() {
 }
 
 Result<bool> ContentSource::next_key(Head& key) {
+  assert(!stack_.empty());
   Frame& frame = stack_.back();
   if (frame.index + 1 >= frame.container->items.size()) return leave();
   const Content& key_content = frame.container->items[frame.index];

@@ -1,5 +1,6 @@
 #include "zembra/codec/json_reader.hpp"
 
+#include <cassert>
 #include <charconv>
 #include <cmath>
 
@@ -128,6 +129,7 @@ Result<Head> JsonSource::next_value() {
 }
 
 Result<bool> JsonSource::next_element() {
+  assert(!stack_.empty());
   Frame& frame = stack_.back();
   skip_white_space();
   if (pos_ >= input_.size()) return error(CodecErrorKind::EndOfInput, "EOF while parsing a list");
@@ -150,6 +152,7 @@ Result<bool> JsonSource::next_element() {
 }
 
 Result<bool> JsonSource::next_key(Head& key) {
+  assert(!stack_.empty());
   Frame& frame = stack_.back();
   skip_white_space();
   if (pos_ >= input_.size()) return error(CodecErrorKind::EndOfInput, "EOF while parsing an object");

@@ -1,6 +1,7 @@
 #include "zembra/codec/msgpack_reader.hpp"
 
 #include <bit>
+#include <cassert>
 #include <cstdio>
 
 namespace zembra::codec {
@@ -125,6 +126,7 @@ Result<Head> MsgpackSource::next_value() {
 }
 
 Result<bool> MsgpackSource::next_element() {
+  assert(!stack_.empty());
   Frame& frame = stack_.back();
   if (frame.remaining == 0) {
     stack_.pop_back();
@@ -135,6 +137,7 @@ Result<bool> MsgpackSource::next_element() {
 }
 
 Result<bool> MsgpackSource::next_key(Head& key) {
+  assert(!stack_.empty());
   Frame& frame = stack_.back();
   if (frame.remaining == 0) {
     stack_.pop_back();

@@ -16,6 +16,8 @@ namespace zembra::utils {
 template <class Key, class Value>
 class InsertionOrderedMap {
  public:
+  using key_type = Key;
+  using mapped_type = Value;
   using value_type = std::pair<Key, Value>;
   using iterator = typename std::vector<value_type>::iterator;
   using const_iterator = typename std::vector<value_type>::const_iterator;
@@ -94,6 +96,43 @@ class InsertionOrderedMap {
 
   std::vector<value_type> entries_;
   mutable std::unique_ptr<std::unordered_map<Key, std::size_t>> index_;
+};
+
+}  // namespace zembra::utils
+
+namespace zembra::utils {
+
+// A set that keeps its members in insertion order; inserting a member already present changes
+// nothing. Meant for the small sets of settings records.
+template <class T>
+class InsertionOrderedSet {
+ public:
+  using const_iterator = typename std::vector<T>::const_iterator;
+
+  InsertionOrderedSet() = default;
+  InsertionOrderedSet(std::initializer_list<T> members) {
+    for (const auto& member : members) insert(member);
+  }
+
+  // True when the member was new.
+  bool insert(T member) {
+    if (contains(member)) return false;
+    members_.push_back(std::move(member));
+    return true;
+  }
+  bool contains(const T& member) const {
+    for (const auto& existing : members_)
+      if (existing == member) return true;
+    return false;
+  }
+  std::size_t size() const { return members_.size(); }
+  bool empty() const { return members_.empty(); }
+  const_iterator begin() const { return members_.begin(); }
+  const_iterator end() const { return members_.end(); }
+  bool operator==(const InsertionOrderedSet&) const = default;
+
+ private:
+  std::vector<T> members_;
 };
 
 }  // namespace zembra::utils

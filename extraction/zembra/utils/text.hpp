@@ -1,0 +1,16 @@
+#pragma once
+
+// Small text helpers over UTF-8.
+
+#include <string_view>
+
+namespace zembra::utils {
+
+// True for the code points of the Unicode White_Space property.
+bool is_unicode_white_space(char32_t code_point);
+
+// `text` without leading and trailing Unicode white space. Bytes that are not valid UTF-8 are
+// never white space.
+std::string_view trim_unicode_white_space(std::string_view text);
+
+}  // namespace zembra::utils
