@@ -34,6 +34,7 @@ struct Shape {
   };
   struct Points {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> points;
+    types::OcrElementLevel level = types::OcrElementLevel::Line;
     bool operator==(const Points&) const = default;
   };
   std::variant<Rectangle, Points> choice;
@@ -68,7 +69,9 @@ inline constexpr auto record_table<sample::Shape::Rectangle> =
         .variant();
 template <>
 inline constexpr auto record_table<sample::Shape::Points> =
-    record<sample::Shape::Points>("Shape::Points", field("points", &sample::Shape::Points::points)).variant();
+    record<sample::Shape::Points>("Shape::Points", field("points", &sample::Shape::Points::points),
+                                  field("level", &sample::Shape::Points::level).or_default())
+        .variant();
 template <>
 inline constexpr auto union_table<sample::Shape> =
     tagged_union("Shape", "type", &sample::Shape::choice, {"rectangle", "points"});
@@ -332,9 +335,10 @@ TEST(CodecReader, TaggedUnionsFindTheirTagAnywhere) {
   EXPECT_EQ(*shape, (Shape{Shape::Rectangle{1, 2, 3, 4}}));
 
   // Both forms write the tag first and read back.
-  const Shape points{Shape::Points{{{1, 2}, {3, 4}}}};
-  EXPECT_EQ(*to_json(points), R"({"type":"points","points":[[1,2],[3,4]]})");
-  EXPECT_EQ(to_hex(*to_msgpack(points, RecordForm::Array)), "92 a6 70 6f 69 6e 74 73 92 92 01 02 92 03 04");
+  const Shape points{Shape::Points{{{1, 2}, {3, 4}}, types::OcrElementLevel::Word}};
+  EXPECT_EQ(*to_json(points), R"({"type":"points","points":[[1,2],[3,4]],"level":"word"})");
+  EXPECT_EQ(to_hex(*to_msgpack(points, RecordForm::Array)),
+            "93 a6 70 6f 69 6e 74 73 92 92 01 02 92 03 04 a4 77 6f 72 64");
   for (const auto form : {RecordForm::Map, RecordForm::Array})
     EXPECT_EQ(*from_msgpack<Shape>(*to_msgpack(points, form)), points);
 }
@@ -356,9 +360,17 @@ TEST(CodecReader, InsideATaggedUnionOnlySomeKeyFormsNamePositions) {
   EXPECT_EQ(msgpack_error<Drawing>("92 a1 64 c4 02 00 01"), "invalid type: byte array, expected internally tagged enum Shape");
   EXPECT_EQ(msgpack_error<Shape>("92 01 c4 01 05"), "invalid type: byte array, expected a sequence");
   EXPECT_EQ(msgpack_error<Shape>("96 00 01 02 03 04 05"), "invalid length 5, expected 4 elements in sequence");
-  // Fieldless enumerations inside a union are a string or a one-entry map only.
-  EXPECT_EQ(*from_msgpack<Drawing>(hex("92 a1 64 92 00 94 01 02 03 04")),
+  // A union inside a record, its tag given by index.
+  EXPECT_EQ(*from_msgpack<Drawing>(hex("92 a1 64 95 00 01 02 03 04")),
             (Drawing{"d", Shape{Shape::Rectangle{1, 2, 3, 4}}}));
+  // Fieldless enumerations inside a union are a string or a one-entry map only, never an index.
+  const std::string points = "93 01 90 ";
+  EXPECT_EQ(*from_msgpack<Shape>(hex(points + "a5 62 6c 6f 63 6b")), (Shape{Shape::Points{{}, types::OcrElementLevel::Block}}));
+  EXPECT_EQ(*from_msgpack<Shape>(hex(points + "81 a4 70 61 67 65 c0")), (Shape{Shape::Points{{}, types::OcrElementLevel::Page}}));
+  EXPECT_EQ(msgpack_error<Shape>(points + "02"), "invalid type: integer `2`, expected string or map");
+  EXPECT_EQ(msgpack_error<Shape>(points + "c4 04 77 6f 72 64"), "invalid type: byte array, expected string or map");
+  EXPECT_EQ(msgpack_error<Shape>(points + "82 a4 70 61 67 65 c0 a4 6c 69 6e 65 c0"),
+            "invalid value: map, expected map with a single key");
 }
 
 TEST(CodecReader, NestingLimits) {
