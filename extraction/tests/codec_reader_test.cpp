@@ -396,6 +396,16 @@ TEST(CodecReader, NestingLimits) {
   const auto deep = nested_msgpack(1023);
   skipped.insert(skipped.end(), deep.begin(), deep.end());
   EXPECT_EQ(from_msgpack<types::BoundingBox>(skipped).error().message(), "depth limit exceeded");
+
+  // A million levels stop at the limit, far from the end of the stack.
+  EXPECT_EQ(codec_error_kind(from_json<JsonValue>(std::string(1'000'000, '[')).error()), CodecErrorKind::DepthLimit);
+  EXPECT_EQ(codec_error_kind(from_json<Shape>("{\"a\":" + std::string(1'000'000, '[')).error()),
+            CodecErrorKind::DepthLimit);
+  EXPECT_EQ(from_msgpack<JsonValue>(std::vector<std::uint8_t>(1'000'000, 0x91)).error().message(),
+            "depth limit exceeded");
+  // Maps whose keys are maps: buffered for the union's tag, through the same limit.
+  EXPECT_EQ(from_msgpack<Shape>(std::vector<std::uint8_t>(1'000'000, 0x81)).error().message(),
+            "depth limit exceeded");
 }
 
 TEST(CodecReader, LengthPrefixesBeyondTheInputFailBeforeAnythingIsReserved) {

@@ -450,11 +450,6 @@ bool is_skipped(WriteRule rule, const Member& value) {
 }
 
 template <class T>
-constexpr const auto& table_of() {
-  return record_table<T>;
-}
-
-template <class T>
 std::string record_expecting() {
   constexpr const auto& table = record_table<T>;
   return std::string(table.kind) + " " + std::string(table.name);

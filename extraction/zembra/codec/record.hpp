@@ -26,7 +26,17 @@
 //
 // Fieldless enumerations list their wire names in variant order (enum_table); internally tagged
 // unions name the tag key, the std::variant member and the wire name of each alternative, each
-// alternative being a record (union_table).
+// alternative being a record (union_table), usually a nested struct of the union:
+//
+//   struct OcrStrategy {
+//     struct Auto {};
+//     struct ScannedPages { double min_confidence = 0; };
+//     std::variant<Auto, ScannedPages> choice;
+//   };
+//
+// The first alternative must not use default member initialisers when it is nested: the union's
+// default constructor is checked before the enclosing type is complete. Value-initialisation
+// zeroes its members anyway.
 
 #include <array>
 #include <cstddef>
@@ -71,7 +81,6 @@ struct FieldSpec {
       f.default_in_array = true;
     });
   }
-  constexpr FieldSpec required_in_array() const { return with([](FieldSpec& f) { f.default_in_array = false; }); }
   constexpr FieldSpec alias(std::string_view other) const {
     FieldSpec f = *this;
     if (f.aliases[0].empty())
