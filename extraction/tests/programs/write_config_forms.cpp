@@ -97,7 +97,10 @@ ExtractionConfig full_config() {
   stage.language = std::vector<std::string>{"chi_sim"};
   stage.tesseract_config = types::TesseractConfig{};
   stage.vlm_config = small_llm("vision");
-  ocr.pipeline = OcrPipelineConfig{{stage, OcrPipelineStage{"tesseract", 1}}, thresholds};
+  OcrPipelineStage plain_stage;
+  plain_stage.backend = "tesseract";
+  plain_stage.priority = 1;
+  ocr.pipeline = OcrPipelineConfig{{stage, plain_stage}, thresholds};
   ocr.auto_rotate = true;
   ocr.vlm_fallback.choice = VlmFallbackPolicy::OnLowQuality{0.6};
   ocr.vlm_config = full_llm("vision-full");
