@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "zembra/core/config/concurrency.hpp"
-#include "zembra/core/logging.hpp"
+#include "zembra/log.hpp"
 
 namespace zembra::core::config {
 namespace {
@@ -72,22 +72,18 @@ TEST(ThreadBudget, ReadsTheQuotaFromVersion2ThenVersion1Files) {
 std::mutex warnings_mutex;
 std::vector<std::string> warnings;
 
-void record_warning(logging::Level level, std::string_view target, std::string_view message) {
-  if (level != logging::Level::Warn || target != "zembra::core::config::concurrency") return;
-  std::lock_guard lock(warnings_mutex);
-  warnings.emplace_back(message);
-}
-
 class ThreadBudgetResolution : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous_ = logging::set_sink(record_warning);
     warnings.clear();
+    log::set_receiver([](log::Level level, std::string_view message, const std::vector<log::Field>& fields) {
+      const bool ours = !fields.empty() && fields[0].second == "zembra::core::config::concurrency";
+      if (level != log::Level::Warn || !ours) return;
+      std::lock_guard lock(warnings_mutex);
+      warnings.emplace_back(message);
+    });
   }
-  void TearDown() override { logging::set_sink(previous_); }
-
- private:
-  logging::Sink previous_ = nullptr;
+  void TearDown() override { log::set_receiver({}); }
 };
 
 TEST_F(ThreadBudgetResolution, ConfiguredMaximumThenQuotaThenCappedCpuCount) {

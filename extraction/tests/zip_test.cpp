@@ -527,7 +527,9 @@ TEST(ZipArchive, ADeclaredKibibyteThatInflatesToFourGibibytesIsRefusedInLittleMe
   std::uint64_t before = 0, peak = 0;
   ASSERT_EQ(std::sscanf(lines[2].c_str(), "%lu %lu", &before, &peak), 2);
   std::printf("peak resident size while reading: %lu KiB (at the start %lu KiB)\n", peak, before);
-  EXPECT_LT(peak, 64u * 1024) << "peak resident size " << peak << " KiB (at the start " << before << " KiB)";
+  // The growth while reading: the process's own size at the start depends on the build (sanitizers
+  // and the size of this test program), not on the reader.
+  EXPECT_LT(peak - before, 64u * 1024) << "peak resident size " << peak << " KiB (at the start " << before << " KiB)";
 }
 
 TEST(ResolveContainerEntry, ResolvesReferencesAgainstTheirBase) {

@@ -9,12 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "zembra/core/logging.hpp"
+#include "zembra/log.hpp"
 
 namespace zembra::core::config {
 namespace {
 
-constexpr std::string_view kLogTarget = "zembra::core::config::concurrency";
 
 std::optional<std::string> read_small_file(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
@@ -107,12 +106,13 @@ std::optional<std::uint64_t> ThreadBudgetResolver::quota() {
 void ThreadBudgetResolver::warn_default_cap_once(std::uint64_t cpus) {
   if (cap_warned_.exchange(true, std::memory_order_acq_rel)) return;
   const std::string cap = std::to_string(kDefaultThreadCap);
-  logging::log(logging::Level::Warn, kLogTarget,
-               "detected " + std::to_string(cpus) +
-                   " CPU cores but no `max_threads` is configured and no cgroup CPU quota was found; capping the "
-                   "thread budget at " +
-                   cap + " (min(cpu_cores, " + cap + ")). Set `ConcurrencyConfig::max_threads` above " + cap +
-                   " to use the remaining cores.");
+  log::emit(log::Level::Warn,
+            "detected " + std::to_string(cpus) +
+                " CPU cores but no `max_threads` is configured and no cgroup CPU quota was found; capping the "
+                "thread budget at " +
+                cap + " (min(cpu_cores, " + cap + ")). Set `ConcurrencyConfig::max_threads` above " + cap +
+                " to use the remaining cores.",
+            {{"target", "zembra::core::config::concurrency"}});
 }
 
 std::uint64_t ThreadBudgetResolver::resolve(const std::optional<ConcurrencyConfig>& concurrency) {
