@@ -55,6 +55,10 @@ TEST(MarkerLineRegex, MatchesExactlyATrimmedMarkerLine) {
     EXPECT_EQ(regex->search(row.line), row.matches) << "anchored: " << row.line;
   }
   EXPECT_EQ(marker_line_regex(" {page_num} ")->pattern(), "^\\p{Nd}+$");
+  // A format that is not UTF-8 has no expression.
+  const auto not_utf8 = marker_line_regex("\xFF{page_num}");
+  ASSERT_FALSE(not_utf8.ok());
+  EXPECT_EQ(not_utf8.error().kind(), ErrorKind::Validation);
   EXPECT_EQ(marker_line_regex(kDefaultMarkerFormat)->pattern(), "^<!\\-\\- PAGE \\p{Nd}+ \\-\\->$");
 }
 

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "zembra/error.hpp"
+#include "zembra/result.hpp"
 
 namespace zembra::codec {
 
@@ -70,6 +71,22 @@ std::string describe_unsigned(std::uint64_t value);
 std::string describe_signed(std::int64_t value);
 std::string describe_float(double value);
 std::string describe_string(std::string_view text);
+
+// The first error of a writer. Once set it stays, and the writer does nothing more.
+class WriterError {
+ public:
+  void fail(ZembraError error) {
+    if (!error_) error_ = std::move(error);
+  }
+  bool ok() const { return !error_; }
+  Status status() const {
+    if (error_) return *error_;
+    return {};
+  }
+
+ private:
+  std::optional<ZembraError> error_;
+};
 
 // The text a writer fails with for a path that is not UTF-8.
 inline constexpr std::string_view kPathNotUtf8 = "path contains invalid UTF-8 characters";

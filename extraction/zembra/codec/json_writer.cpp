@@ -150,13 +150,4 @@ void JsonWriter::key(std::string_view name) {
   need_comma_ = false;
 }
 
-void JsonWriter::fail(ZembraError error) {
-  if (!error_) error_ = std::move(error);
-}
-
-Status JsonWriter::status() const {
-  if (error_) return *error_;
-  return {};
-}
-
 }  // namespace zembra::codec

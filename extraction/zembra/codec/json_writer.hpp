@@ -13,11 +13,12 @@
 #include <string>
 #include <string_view>
 
+#include "zembra/codec/error.hpp"
 #include "zembra/result.hpp"
 
 namespace zembra::codec {
 
-class JsonWriter {
+class JsonWriter : public WriterError {
  public:
   explicit JsonWriter(std::string& out) : out_(out) {}
   JsonWriter(const JsonWriter&) = delete;
@@ -47,16 +48,12 @@ class JsonWriter {
   void end_map();
   void key(std::string_view name);
 
-  void fail(ZembraError error);
-  bool ok() const { return !error_; }
-  Status status() const;
 
  private:
   void before_value();
 
   std::string& out_;
   bool need_comma_ = false;
-  std::optional<ZembraError> error_;
 };
 
 // Appends `text` as a JSON string literal.

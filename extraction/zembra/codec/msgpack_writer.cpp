@@ -14,7 +14,7 @@ void MsgpackWriter::put(std::span<const std::uint8_t> bytes) {
     return;
   }
   Status status = sink_->write(bytes);
-  if (!status.ok()) error_ = std::move(status).error();
+  if (!status.ok()) fail(std::move(status).error());
 }
 
 void MsgpackWriter::put_sized(std::uint8_t marker, std::uint64_t value, int width) {
@@ -94,14 +94,5 @@ void MsgpackWriter::raw_value(std::span<const std::uint8_t> encoded) { put(encod
 void MsgpackWriter::begin_array(std::size_t count) { length_header(count, 0x90, 15, 0, 0xDC, 0xDD); }
 
 void MsgpackWriter::begin_map(std::size_t count) { length_header(count, 0x80, 15, 0, 0xDE, 0xDF); }
-
-void MsgpackWriter::fail(ZembraError error) {
-  if (!error_) error_ = std::move(error);
-}
-
-Status MsgpackWriter::status() const {
-  if (error_) return *error_;
-  return {};
-}
 
 }  // namespace zembra::codec

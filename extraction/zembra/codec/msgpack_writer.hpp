@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "zembra/codec/error.hpp"
 #include "zembra/result.hpp"
 
 namespace zembra::codec {
@@ -32,7 +33,7 @@ class ByteSink {
 
 enum class RecordForm : std::uint8_t { Map, Array };
 
-class MsgpackWriter {
+class MsgpackWriter : public WriterError {
  public:
   MsgpackWriter(std::vector<std::uint8_t>& out, RecordForm form) : buffer_(&out), form_(form) {}
   MsgpackWriter(ByteSink& sink, RecordForm form) : sink_(&sink), form_(form) {}
@@ -61,9 +62,6 @@ class MsgpackWriter {
   // A map key: the name as str.
   void key(std::string_view name) { string(name); }
 
-  void fail(ZembraError error);
-  bool ok() const { return !error_; }
-  Status status() const;
 
  private:
   void put(std::span<const std::uint8_t> bytes);
@@ -77,7 +75,6 @@ class MsgpackWriter {
   std::vector<std::uint8_t>* buffer_ = nullptr;
   ByteSink* sink_ = nullptr;
   RecordForm form_;
-  std::optional<ZembraError> error_;
 };
 
 }  // namespace zembra::codec
