@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "zembra/core/little_endian.hpp"
+#include "zembra/utils/utf8.hpp"
 
 namespace zembra::cfb {
 namespace {
@@ -23,24 +24,6 @@ using core::read_u32le;
 
 ZembraError malformed(const std::string& what) { return ZembraError::parsing("Compound file is malformed: " + what); }
 
-void append_utf8(std::string& out, std::uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
 // UTF-16LE to UTF-8; a lone surrogate becomes U+FFFD.
 std::string utf16le_to_utf8(std::string_view bytes) {
   std::string out;
@@ -49,13 +32,13 @@ std::string utf16le_to_utf8(std::string_view bytes) {
     if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < bytes.size()) {
       const std::uint32_t low = read_u16le(bytes, i + 2);
       if (low >= 0xDC00 && low <= 0xDFFF) {
-        append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+        utils::append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
         i += 2;
         continue;
       }
     }
     if (unit >= 0xD800 && unit <= 0xDFFF) unit = 0xFFFD;
-    append_utf8(out, unit);
+    utils::append_utf8(out, unit);
   }
   return out;
 }

@@ -14,4 +14,7 @@ bool is_valid_utf8(std::string_view text);
 // The length of the well-formed UTF-8 sequence starting at `text[0]`, or 0 when none starts there.
 std::size_t utf8_sequence_length(std::string_view text);
 
+// Appends the UTF-8 form of `code_point` (at most U+10FFFF; callers replace surrogates first).
+void append_utf8(std::string& out, char32_t code_point);
+
 }  // namespace zembra::utils

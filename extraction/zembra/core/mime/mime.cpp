@@ -7,9 +7,9 @@
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
-#include <unicode/ustring.h>
 
 #include "zembra/log.hpp"
+#include "zembra/utils/utf8.hpp"
 
 namespace zembra::core::mime {
 namespace {
@@ -22,13 +22,6 @@ struct DatabaseRow {
 constexpr DatabaseRow kExtensionDatabase[] = {
 #include "zembra/core/mime/extension_database.inc"
 };
-
-bool is_valid_utf8(std::string_view text) {
-  UErrorCode status = U_ZERO_ERROR;
-  int32_t length = 0;
-  u_strFromUTF8(nullptr, 0, &length, text.data(), static_cast<int32_t>(text.size()), &status);
-  return status != U_INVALID_CHAR_FOUND && status != U_ILLEGAL_CHAR_FOUND;
-}
 
 std::string unicode_lower(std::string_view text) {
   icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
@@ -52,7 +45,7 @@ std::optional<std::string> path_extension(const std::filesystem::path& path) {
   const std::size_t dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0) return std::nullopt;
   std::string extension = name.substr(dot + 1);
-  if (!is_valid_utf8(extension)) return std::nullopt;
+  if (!utils::is_valid_utf8(extension)) return std::nullopt;
   return extension;
 }
 
