@@ -114,13 +114,11 @@ Outcome inspect(const fs::path& database_file) {
   // The connection closes when this function returns, whatever the outcome.
   auto version = first_value<std::int64_t>(*connection, "PRAGMA user_version");
   if (!version) return Refusal{version.error()};
-  auto has_metadata = first_value<std::int64_t>(
-      *connection,
-      "SELECT EXISTS(SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = "
-      "'schema_metadata')");
+  // Only a plain table is read by name: a view of that name could run a query that never ends.
+  auto has_metadata = library::is_plain_table(*connection, "schema_metadata");
   if (!has_metadata) return Refusal{has_metadata.error()};
 
-  if (*has_metadata == 0) {
+  if (!*has_metadata) {
     auto objects = first_value<std::int64_t>(
         *connection, "SELECT COUNT(*) FROM sqlite_schema WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
     if (!objects) return Refusal{objects.error()};

@@ -7,6 +7,7 @@
 
 #include "app/foundation/json.hpp"
 #include "app/foundation/redaction.hpp"
+#include "library/database/lineage.hpp"
 
 namespace varnel::library::data_repairs {
 
@@ -160,25 +161,14 @@ StepResult<void> update_one(sqlite::Connection& connection, std::string_view sql
   return {};
 }
 
-StepResult<bool> ledger_exists(sqlite::Connection& connection) {
-  constexpr std::string_view kFailure = "Could not inspect the data repair ledger: ";
-  auto statement = connection.prepare(
-      "SELECT EXISTS(SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'data_repairs')");
-  if (!statement) return unexpected(with_error(kFailure, statement.error().message));
-  auto row = statement->step();
-  if (!row) return unexpected(with_error(kFailure, row.error().message));
-  auto exists = statement->integer(0);
-  if (!exists) return unexpected(with_error(kFailure, exists.error().message));
-  return *exists != 0;
-}
-
 }  // namespace
 
 std::span<const RepairDefinition> definitions() { return kDefinitions; }
 
 StepResult<void> ensure_ledger_exists(sqlite::Connection& connection) {
-  auto exists = ledger_exists(connection);
-  if (!exists) return unexpected(std::move(exists).error());
+  // Only a plain table is read: a view of this name could run a query that never ends.
+  auto exists = is_plain_table(connection, "data_repairs");
+  if (!exists) return unexpected(with_error("Could not inspect the data repair ledger: ", exists.error()));
   if (!*exists) {
     return unexpected(std::string("The data repair ledger is missing from the public schema baseline."));
   }

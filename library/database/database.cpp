@@ -179,6 +179,9 @@ StepResult<Database> Database::open(const std::filesystem::path& path, const Ope
   if (auto ok = configure(*connection); !ok) return unexpected(std::move(ok).error());
   auto migrated = bring_to_current(*connection, *lineage, *current, scripts, clock);
   if (!migrated) return unexpected(std::move(migrated).error());
+  // The file now holds exactly the release schema, so every statement from here on is one of
+  // this program's, and its work grows with the library, not with the file it opened.
+  connection->lift_statement_work_limit();
 
   logging::emit(logging::LogLevel::Info, "database.migration", "database_schema_ready",
                 "The release database schema is ready.",

@@ -14,22 +14,28 @@ std::string with_error(std::string_view sentence, const sqlite::Error& error) {
 
 }  // namespace
 
+StepResult<bool> is_plain_table(sqlite::Connection& connection, std::string_view name) {
+  // SQLite stores a table's text as "CREATE TABLE ..." and a virtual table's as "CREATE VIRTUAL
+  // TABLE ..."; the text, not the type column, decides what SQLite builds from a row.
+  auto statement = connection.prepare(
+      "SELECT EXISTS(SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1 "
+      "AND sql LIKE 'CREATE TABLE %')");
+  if (!statement) return unexpected(statement.error().message);
+  if (auto bound = statement->bind(1, name); !bound) return unexpected(bound.error().message);
+  auto row = statement->step();
+  if (!row) return unexpected(row.error().message);
+  auto exists = statement->integer(0);
+  if (!exists) return unexpected(exists.error().message);
+  return *exists != 0;
+}
+
 StepResult<DatabaseLineage> inspect_lineage(sqlite::Connection& connection) {
-  bool has_metadata = false;
-  {
-    constexpr std::string_view kPrefix = "Could not inspect the schema lineage table: ";
-    auto statement = connection.prepare(
-        "SELECT EXISTS(SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = "
-        "'schema_metadata')");
-    if (!statement) return unexpected(with_error(kPrefix, statement.error()));
-    auto row = statement->step();
-    if (!row) return unexpected(with_error(kPrefix, row.error()));
-    auto exists = statement->integer(0);
-    if (!exists) return unexpected(with_error(kPrefix, exists.error()));
-    has_metadata = *exists != 0;
+  auto has_metadata = is_plain_table(connection, "schema_metadata");
+  if (!has_metadata) {
+    return unexpected("Could not inspect the schema lineage table: " + has_metadata.error());
   }
 
-  if (has_metadata) {
+  if (*has_metadata) {
     constexpr std::string_view kPrefix = "Could not read the schema lineage: ";
     auto statement =
         connection.prepare("SELECT value FROM schema_metadata WHERE key = 'schema_lineage'");

@@ -27,6 +27,12 @@ struct DatabaseLineage {
 // Classifies a file by its schema_metadata table (or the lack of one).
 StepResult<DatabaseLineage> inspect_lineage(sqlite::Connection& connection);
 
+// Whether the file holds a plain table of this name: not a view, not a virtual table. Reading a
+// plain table runs nothing the file brings, while a view or a virtual table under the same name
+// could run anything (a recursive query that never ends), so a table is read by name only once
+// this holds, until the whole schema has been compared with the release's.
+StepResult<bool> is_plain_table(sqlite::Connection& connection, std::string_view name);
+
 // The first foreign-key violation, then SQLite's integrity_check.
 StepResult<void> verify_integrity(sqlite::Connection& connection);
 

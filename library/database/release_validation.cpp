@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "library/database/lineage.hpp"
 #include "library/database/payload_validators.hpp"
 #include "library/database/release.hpp"
 
@@ -14,6 +15,20 @@ std::string with_error(std::string_view sentence, const sqlite::Error& error) {
   std::string text(sentence);
   text += error.message;
   return text;
+}
+
+// The tables read by name before the whole schema is compared with the release's must be plain
+// tables (is_plain_table): anything else is a schema this build does not make.
+StepResult<void> check_ledger_tables(sqlite::Connection& connection) {
+  for (std::string_view table : {"schema_metadata", "schema_migrations", "data_repairs"}) {
+    auto plain = is_plain_table(connection, table);
+    if (!plain) return unexpected("Could not inspect the release schema: " + plain.error());
+    if (!*plain) {
+      return unexpected("The release schema does not match this Varnel build (table " +
+                        std::string(table) + "). The database was not modified.");
+    }
+  }
+  return {};
 }
 
 StepResult<void> check_lineage(sqlite::Connection& connection) {
@@ -328,6 +343,7 @@ StepResult<void> validate_whole_schema(sqlite::Connection& connection,
 
 StepResult<std::int64_t> validate_supported_input(sqlite::Connection& connection,
                                                   const ReleaseScripts& scripts) {
+  if (auto ok = check_ledger_tables(connection); !ok) return unexpected(std::move(ok).error());
   if (auto ok = check_lineage(connection); !ok) return unexpected(std::move(ok).error());
   auto version = check_version(connection, scripts);
   if (!version) return version;

@@ -2,8 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <limits>
+#include <system_error>
 #include <utility>
 
 namespace varnel::library::sqlite {
@@ -26,6 +29,43 @@ const char* type_name(ColumnType type) {
   return "unknown";
 }
 
+// How often SQLite reports progress to the work limit, in virtual-machine instructions.
+constexpr int kWorkCheckInterval = 1000;
+
+int stop_beyond_limit(void* state) {
+  auto* limit = static_cast<detail::WorkLimit*>(state);
+  limit->used += kWorkCheckInterval;
+  if (limit->used <= limit->allowed) return 0;
+  limit->exceeded = true;
+  return 1;
+}
+
+// The failure of a call that returned rc: the work limit's own text when it stopped the call.
+Error failure_of(sqlite3* db, int rc, const detail::WorkLimit* limit) {
+  if ((rc & 0xff) == SQLITE_INTERRUPT && limit != nullptr && limit->exceeded) {
+    return Error{rc, std::string(kWorkLimitExceeded)};
+  }
+  return error_of(db, rc);
+}
+
+// kUntrustedBaseWork, plus kUntrustedWorkPerByte for each byte of the database file and its
+// write-ahead log (none for a database in memory).
+std::uint64_t untrusted_work_limit(sqlite3* db) {
+  std::uint64_t bytes = 0;
+  const char* main = sqlite3_db_filename(db, "main");
+  if (main != nullptr && *main != '\0') {
+    for (const char* name : {main, sqlite3_filename_wal(main)}) {
+      if (name == nullptr) continue;
+      std::error_code error;
+      const auto size = std::filesystem::file_size(name, error);
+      if (!error) bytes += size;
+    }
+  }
+  constexpr std::uint64_t kMaxBytes =
+      (std::numeric_limits<std::uint64_t>::max() - kUntrustedBaseWork) / kUntrustedWorkPerByte;
+  return kUntrustedBaseWork + std::min(bytes, kMaxBytes) * kUntrustedWorkPerByte;
+}
+
 // SQLite lengths are int; anything longer cannot be bound in one piece.
 bool fits_int(std::size_t size) {
   return size <= static_cast<std::size_t>(std::numeric_limits<int>::max());
@@ -45,13 +85,16 @@ Statement::~Statement() {
 }
 
 Statement::Statement(Statement&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)), stmt_(std::exchange(other.stmt_, nullptr)) {}
+    : db_(std::exchange(other.db_, nullptr)),
+      stmt_(std::exchange(other.stmt_, nullptr)),
+      limit_(std::exchange(other.limit_, nullptr)) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
   if (this != &other) {
     if (stmt_ != nullptr) sqlite3_finalize(stmt_);
     db_ = std::exchange(other.db_, nullptr);
     stmt_ = std::exchange(other.stmt_, nullptr);
+    limit_ = std::exchange(other.limit_, nullptr);
   }
   return *this;
 }
@@ -88,10 +131,12 @@ SqlResult<void> Statement::bind(int index, BlobRef value) {
 }
 
 SqlResult<bool> Statement::step() {
+  // A statement that has not started (or was reset, or has finished) begins a new run.
+  if (limit_ != nullptr && sqlite3_stmt_busy(stmt_) == 0) limit_->start_statement();
   const int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
-  return unexpected(error_of(db_, rc));
+  return unexpected(failure_of(db_, rc, limit_));
 }
 
 SqlResult<void> Statement::run() {
@@ -173,14 +218,18 @@ SqlResult<std::optional<std::string>> Statement::optional_text(int column) const
 // ---------------------------------------------------------------------------------------------
 // Connection
 
+Connection::Connection(sqlite3* db) : db_(db), work_limit_(std::make_unique<detail::WorkLimit>()) {}
+
 Connection::~Connection() { close(); }
 
-Connection::Connection(Connection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+Connection::Connection(Connection&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), work_limit_(std::move(other.work_limit_)) {}
 
 Connection& Connection::operator=(Connection&& other) noexcept {
   if (this != &other) {
     close();
     db_ = std::exchange(other.db_, nullptr);
+    work_limit_ = std::move(other.work_limit_);
   }
   return *this;
 }
@@ -222,10 +271,11 @@ SqlResult<void> Connection::execute(std::string_view sql) {
     if (!fits_int(remaining)) return unexpected(Error{SQLITE_TOOBIG, "the SQL text is too long"});
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
+    work_limit_->start_statement();
     const int rc = sqlite3_prepare_v2(db_, cursor, static_cast<int>(remaining), &stmt, &tail);
-    if (rc != SQLITE_OK) return unexpected(error_of(db_, rc));
+    if (rc != SQLITE_OK) return unexpected(failure_of(db_, rc, work_limit_.get()));
     if (stmt == nullptr) break;  // only white space or comments were left
-    Statement statement(db_, stmt);
+    Statement statement(db_, stmt, work_limit_.get());
     if (auto ran = statement.run(); !ran) return ran;
     if (tail == nullptr || tail <= cursor) break;
     cursor = tail;
@@ -236,13 +286,15 @@ SqlResult<void> Connection::execute(std::string_view sql) {
 SqlResult<Statement> Connection::prepare(std::string_view sql) {
   if (!fits_int(sql.size())) return unexpected(Error{SQLITE_TOOBIG, "the SQL text is too long"});
   sqlite3_stmt* stmt = nullptr;
+  // Preparing may read the schema, which runs statements of SQLite's own.
+  work_limit_->start_statement();
   const int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
   if (rc != SQLITE_OK) {
     sqlite3_finalize(stmt);
-    return unexpected(error_of(db_, rc));
+    return unexpected(failure_of(db_, rc, work_limit_.get()));
   }
   if (stmt == nullptr) return unexpected(Error{SQLITE_MISUSE, "the SQL text holds no statement"});
-  return Statement(db_, stmt);
+  return Statement(db_, stmt, work_limit_.get());
 }
 
 bool Connection::autocommit() const { return sqlite3_get_autocommit(db_) != 0; }
@@ -268,7 +320,20 @@ SqlResult<void> Connection::harden_for_untrusted_file() {
   rc = sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, &now);
   if (rc != SQLITE_OK) return unexpected(error_of(db_, rc));
   if (now != 0) return unexpected(Error{SQLITE_ERROR, "SQLite kept trusting the schema"});
+  limit_statement_work(untrusted_work_limit(db_));
   return {};
+}
+
+void Connection::limit_statement_work(std::uint64_t instructions) {
+  work_limit_->allowed = instructions;
+  work_limit_->start_statement();
+  sqlite3_progress_handler(db_, kWorkCheckInterval, stop_beyond_limit, work_limit_.get());
+}
+
+void Connection::lift_statement_work_limit() {
+  sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+  work_limit_->allowed = 0;
+  work_limit_->start_statement();
 }
 
 SqlResult<std::int64_t> Connection::user_version() {

@@ -11,6 +11,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <source_location>
 #include <span>
@@ -30,6 +31,33 @@ struct Error {
   int code = 0;         // SQLite's extended result code; 0 for a decoding problem of ours
   std::string message;  // SQLite's own text, or a description of the decoding problem
 };
+
+// The message of a statement stopped by its connection's work limit (code SQLITE_INTERRUPT).
+inline constexpr std::string_view kWorkLimitExceeded =
+    "a query on this file did far more work than a file of its size can need, so it was stopped";
+
+// A connection to a file from elsewhere lets each statement run this many virtual-machine
+// instructions, plus kUntrustedWorkPerByte for each byte of the file and its write-ahead log. A
+// query of this program visits each stored row a few times at most, and a row takes bytes: the
+// heaviest statement of opening (SQLite's integrity check of small rows under four indexes) needs
+// about 0.7 instructions per byte, opening a fresh library under 30,000 in all. A crafted file (a
+// view over an endless recursive query, say) gets an error instead of running for ever.
+inline constexpr std::uint64_t kUntrustedBaseWork = 20'000'000;
+inline constexpr std::uint64_t kUntrustedWorkPerByte = 16;
+
+namespace detail {
+// The work limit of a connection, shared with its statements (which reset it when they start).
+struct WorkLimit {
+  std::uint64_t allowed = 0;  // 0: no limit
+  std::uint64_t used = 0;
+  bool exceeded = false;
+
+  void start_statement() {
+    used = 0;
+    exceeded = false;
+  }
+};
+}  // namespace detail
 
 template <class T>
 using SqlResult = Expected<T, Error>;
@@ -116,13 +144,15 @@ class Statement {
 
  private:
   friend class Connection;
-  Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+  Statement(sqlite3* db, sqlite3_stmt* stmt, detail::WorkLimit* limit)
+      : db_(db), stmt_(stmt), limit_(limit) {}
   SqlResult<void> bind_int64(int index, std::int64_t value);
   SqlResult<void> check_bind(int rc) const;
   Error type_error(int column, const char* wanted) const;
 
   sqlite3* db_ = nullptr;
   sqlite3_stmt* stmt_ = nullptr;
+  detail::WorkLimit* limit_ = nullptr;  // the connection's; outlives the statement
 };
 
 class Connection {
@@ -154,10 +184,18 @@ class Connection {
 
   SqlResult<void> set_busy_timeout(std::chrono::milliseconds timeout);
   // The settings for a file that may come from elsewhere (the library, a backup, a sync copy):
-  // SQLite's defensive mode (no writable schema, no direct writes to shadow tables) and an
+  // SQLite's defensive mode (no writable schema, no direct writes to shadow tables), an
   // untrusted schema, so that functions and virtual tables a foreign file's triggers, views or
-  // constraints name run only when SQLite rates them harmless.
+  // constraints name run only when SQLite rates them harmless, and a work limit for each
+  // statement scaled to the size of the file (kUntrustedBaseWork, kUntrustedWorkPerByte).
   SqlResult<void> harden_for_untrusted_file();
+  // Stops each statement (and each preparation) that runs more than `instructions` virtual-
+  // machine instructions with the error kWorkLimitExceeded; the count starts again for every
+  // statement run. Replaces an earlier limit.
+  void limit_statement_work(std::uint64_t instructions);
+  // Removes the limit: for a file that has been proven to hold only this program's schema, whose
+  // own queries may grow with the data it gains.
+  void lift_statement_work_limit();
   SqlResult<std::int64_t> user_version();
   SqlResult<void> set_user_version(std::int64_t version);
 
@@ -168,8 +206,10 @@ class Connection {
   sqlite3* raw() const { return db_; }
 
  private:
-  explicit Connection(sqlite3* db) : db_(db) {}
+  explicit Connection(sqlite3* db);
   sqlite3* db_ = nullptr;
+  // Kept on the heap so that statements keep pointing at it when the connection moves.
+  std::unique_ptr<detail::WorkLimit> work_limit_;
 };
 
 // "BEGIN IMMEDIATE" now; rolled back when dropped without a successful commit().

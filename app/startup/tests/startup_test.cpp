@@ -246,6 +246,53 @@ void every_stage_fails_with_its_tag(const fs::path& data_dir) {
   EXPECT_TRUE(started) << started.error();
 }
 
+std::string bytes_of(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A library whose migration ledger is a view with endless rows, at the current version (the
+// opening refuses it), then at an older one (the upgrade preflight refuses it).
+void hostile_library(const fs::path& data_dir) {
+  const fs::path file = data_dir / "library.sqlite3";
+  fs::create_directories(data_dir);
+  {
+    auto opened = library::Database::open(file);
+    ASSERT_TRUE(opened) << opened.error();
+  }
+  const std::string refusal =
+      "The release schema does not match this Varnel build (table schema_migrations). The "
+      "database was not modified.";
+  const std::pair<std::string, std::string> cases[] = {
+      {"DROP TABLE schema_migrations;"
+       "CREATE VIEW schema_migrations(version, name, checksum, applied_at) AS "
+       "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) "
+       "SELECT n, 'step', 'checksum', 0 FROM r;",
+       startup::startup_stage_error(startup::stage::kDatabaseOpen, refusal)},
+      {"PRAGMA user_version = 20;",
+       startup::startup_stage_error(startup::stage::kUpgradePreflight, refusal)},
+  };
+  for (const auto& [sql, expected] : cases) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    const int ran = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    const std::string ran_error = sqlite3_errmsg(db);
+    sqlite3_close(db);
+    ASSERT_EQ(ran, SQLITE_OK) << ran_error;
+    const std::string before = bytes_of(file);
+
+    ApplicationOptions options;
+    options.data_dir = data_dir;
+    Application app(options);
+    auto started = app.start();
+    ASSERT_FALSE(started);
+    EXPECT_EQ(started.error(), expected);
+    EXPECT_EQ(bytes_of(file), before);
+  }
+}
+
 TEST(StartupChild, DISABLED_RunScenario) {
   const char* scenario = std::getenv(testing::kScenarioVariable);
   const char* data_dir = std::getenv(testing::kDataDirVariable);
@@ -260,6 +307,8 @@ TEST(StartupChild, DISABLED_RunScenario) {
     refused_library(data_dir);
   } else if (name == "stages") {
     every_stage_fails_with_its_tag(data_dir);
+  } else if (name == "hostile") {
+    hostile_library(data_dir);
   } else {
     FAIL() << "unknown scenario " << name;
   }
@@ -297,6 +346,13 @@ TEST(Startup, SecondProcessOnTheSameLibraryIsRefused) {
 TEST(Startup, EachStageReportsItsTagWhenItFails) {
   TempDir dir;
   auto result = run_scenario("stages", dir);
+  EXPECT_EQ(result.exit_status, 0) << result.output;
+}
+
+TEST(Startup, AHostileLibraryIsRefusedWithAStageErrorInsteadOfHanging) {
+  TempDir dir;
+  // The child is stopped after the wait's time limit, so a regression fails instead of hanging.
+  auto result = run_scenario("hostile", dir);
   EXPECT_EQ(result.exit_status, 0) << result.output;
 }
 

@@ -3,9 +3,11 @@
 #include <sqlite3.h>
 
 #include <fstream>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
+#include "app/foundation/tests/watchdog.hpp"
 #include "app/startup/tests/temp_dir.hpp"
 #include "library/database/database.hpp"
 
@@ -83,6 +85,30 @@ TEST_F(Preflight, CurrentReleaseNeedsNoUpgradeAndNothingIsWritten) {
   const auto before = fs::last_write_time(database());
   EXPECT_TRUE(std::holds_alternative<std::monostate>(inspect(database())));
   EXPECT_EQ(fs::last_write_time(database()), before);
+}
+
+std::string bytes_of(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(Preflight, AnOlderLibraryWhoseLedgerIsAnEndlessViewIsRefusedUnread) {
+  const varnel::testing::Watchdog watchdog(std::chrono::seconds(120), "the preflight of a hostile library");
+  {
+    auto opened = library::Database::open(database());
+    ASSERT_TRUE(opened) << opened.error();
+  }
+  make_database(database(),
+                "DROP TABLE schema_migrations;"
+                "CREATE VIEW schema_migrations(version, name, checksum, applied_at) AS "
+                "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) "
+                "SELECT n, 'step', 'checksum', 0 FROM r;"
+                "PRAGMA user_version = 20;");
+  const std::string before = bytes_of(database());
+  EXPECT_EQ(refusal_of(inspect(database())),
+            "The release schema does not match this Varnel build (table schema_migrations). The "
+            "database was not modified.");
+  EXPECT_EQ(bytes_of(database()), before);
 }
 
 TEST_F(Preflight, UnknownLineageIsRefusedWithTheIdentityMessage) {

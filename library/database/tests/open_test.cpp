@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/foundation/tests/log_test_support.hpp"
+#include "app/foundation/tests/watchdog.hpp"
 #include "library/database/database.hpp"
 #include "library/database/payload_validators.hpp"
 #include "library/database/release.hpp"
@@ -298,6 +299,83 @@ TEST_F(OpenTest, RefusalsLeaveTheFileByteIdentical) {
     EXPECT_FALSE(std::filesystem::exists(library().string() + "-wal"));
     EXPECT_EQ(query_texts(library(), "PRAGMA journal_mode").at(0), journal_mode);
   }
+}
+
+// A view whose rows never end, in the place of a table that opening reads.
+std::string endless_view(const std::string& table, const std::string& columns,
+                         const std::string& row) {
+  return "DROP TABLE " + table + "; CREATE VIEW " + table + "(" + columns +
+         ") AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT " + row +
+         " FROM r;";
+}
+
+TEST_F(OpenTest, ALedgerThatIsNoPlainTableIsRefusedWithoutBeingRead) {
+  const varnel::testing::Watchdog watchdog(std::chrono::seconds(120), "opening hostile libraries");
+  const std::string ledger_columns = "version, name, checksum, applied_at";
+  const std::string ledger_row = "n, 'step', 'checksum', 0";
+  const std::string not_ours =
+      "The release schema does not match this Varnel build (table schema_migrations). The "
+      "database was not modified.";
+  struct Hostile {
+    std::string what;
+    std::string sql;
+    std::string message;
+  };
+  const Hostile refusals[] = {
+      {"the migration ledger is an endless view",
+       endless_view("schema_migrations", ledger_columns, ledger_row), not_ours},
+      {"the migration ledger is an endless view at an older version",
+       endless_view("schema_migrations", ledger_columns, ledger_row) + "PRAGMA user_version = 20;",
+       not_ours},
+      {"the repair ledger is an endless view",
+       endless_view("data_repairs", ledger_columns + ", changed_rows", ledger_row + ", 0"),
+       "The release schema does not match this Varnel build (table data_repairs). The database "
+       "was not modified."},
+      {"the repair ledger is a virtual table",
+       "DROP TABLE data_repairs; CREATE VIRTUAL TABLE data_repairs USING fts5(name);",
+       "The release schema does not match this Varnel build (table data_repairs). The database "
+       "was not modified."},
+      {"the lineage table is an endless view",
+       endless_view("schema_metadata", "key, value", "'schema_lineage', 'varnel-release-v1'"),
+       "PRE_PUBLIC_DATABASE_REQUIRES_RESET: This database predates Varnel's public schema "
+       "baseline. Stop Varnel, preserve a backup if needed, and run scripts/reset-pre-public-data "
+       "with the exact application data directory. The database was not modified."},
+  };
+  for (const Hostile& refusal : refusals) {
+    SCOPED_TRACE(refusal.what);
+    std::error_code ignored;
+    std::filesystem::remove(library(), ignored);
+    open_and_close(*scripts_);
+    exec_file(library(), refusal.sql);
+    const std::string before = read_bytes(library());
+    {
+      auto db = open();
+      ASSERT_FALSE(db.has_value());
+      EXPECT_EQ(db.error(), refusal.message);
+    }
+    EXPECT_EQ(read_bytes(library()), before);
+  }
+}
+
+TEST_F(OpenTest, AnOpenLibraryRunsItsOwnQueriesWithoutTheWorkLimitOfOpening) {
+  const auto size = [&] { open_and_close(*scripts_); return std::filesystem::file_size(library()); }();
+  const std::uint64_t opening_limit = sqlite::kUntrustedBaseWork + size * sqlite::kUntrustedWorkPerByte;
+  // About 17 instructions per row: this count needs more than opening allowed.
+  const std::int64_t rows = static_cast<std::int64_t>(opening_limit / 16);
+  auto db = open();
+  ASSERT_TRUE(db.has_value()) << db.error();
+  auto counted = db->with_connection([&](sqlite::Connection& c) -> Result<std::int64_t> {
+    auto statement = c.prepare(
+        "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < ?1) "
+        "SELECT COUNT(*) FROM r");
+    if (!statement) return fail(sqlite::database_error(statement.error()));
+    if (auto bound = statement->bind(1, rows); !bound) return fail(sqlite::database_error(bound.error()));
+    auto row = statement->step();
+    if (!row) return fail(sqlite::database_error(row.error()));
+    return sqlite::or_database_error(statement->integer(0));
+  });
+  ASSERT_TRUE(counted.has_value()) << counted.error().message;
+  EXPECT_EQ(*counted, rows);
 }
 
 TEST_F(OpenTest, ARegisteredPayloadCheckCanRefuseTheLibrary) {

@@ -151,7 +151,9 @@ TEST_F(ReleaseSteps, ValidationReadsLineageVersionAndLedger) {
       {"UPDATE schema_migrations SET name = 'release_baseline ' WHERE version = 1;",
        "The release baseline ledger does not match this Varnel build. The database was not "
        "modified."},
-      {"DROP TABLE data_repairs;", "Could not inspect the release repair ledger: no such table: data_repairs"},
+      {"DROP TABLE data_repairs;",
+       "The release schema does not match this Varnel build (table data_repairs). The database "
+       "was not modified."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sql);
@@ -184,6 +186,12 @@ TEST_F(ReleaseSteps, LineageInspectionClassifiesFiles) {
       {"CREATE TABLE schema_metadata (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
        "INSERT INTO schema_metadata VALUES ('schema_lineage', 'VARNEL-RELEASE-V1');",
        {LineageKind::kUnsupported, "VARNEL-RELEASE-V1"}},
+      // A lineage table that is not a plain table is never read: the file is one of objects.
+      {"CREATE VIRTUAL TABLE schema_metadata USING fts5(key, value);"
+       "INSERT INTO schema_metadata VALUES ('schema_lineage', 'varnel-release-v1');",
+       {LineageKind::kPrePublic, ""}},
+      {"CREATE VIEW schema_metadata(key, value) AS SELECT 'schema_lineage', 'varnel-release-v1';",
+       {LineageKind::kPrePublic, ""}},
   };
   for (const Case& c : cases) {
     auto db = sqlite::Connection::open_memory();

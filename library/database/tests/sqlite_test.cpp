@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/foundation/tests/watchdog.hpp"
 #include "library/database/tests/database_test_support.hpp"
 
 namespace varnel::library::sqlite {
@@ -129,6 +130,64 @@ TEST(Sqlite, OpenRefusesAPathWithANul) {
   auto opened = Connection::open(std::string("a\0b", 3), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   ASSERT_FALSE(opened.has_value());
   EXPECT_EQ(opened.error().message, "the path contains a NUL character");
+}
+
+// A view whose rows never end: counting them never finishes without a work limit.
+constexpr const char* kEndlessView =
+    "CREATE VIEW endless(n) AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) "
+    "SELECT n FROM r";
+
+// About 17 instructions per row: 680,000 for 40,000 rows.
+std::string count_to(int rows) {
+  return "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < " +
+         std::to_string(rows) + ") SELECT COUNT(*) FROM r";
+}
+
+TEST(Sqlite, EachStatementMayDoOnlyItsAllowanceOfWork) {
+  const varnel::testing::Watchdog watchdog(std::chrono::seconds(120), "an endless statement");
+  Connection db = memory();
+  exec(db, kEndlessView);
+  db.limit_statement_work(1'000'000);
+
+  auto endless = db.prepare("SELECT COUNT(*) FROM endless");
+  ASSERT_TRUE(endless.has_value());
+  auto row = endless->step();
+  ASSERT_FALSE(row.has_value());
+  EXPECT_EQ(row.error().code, SQLITE_INTERRUPT);
+  EXPECT_EQ(row.error().message, kWorkLimitExceeded);
+  auto batch = db.execute("SELECT 1; SELECT COUNT(*) FROM endless; SELECT 2;");
+  ASSERT_FALSE(batch.has_value());
+  EXPECT_EQ(batch.error().message, kWorkLimitExceeded);
+
+  // The allowance is per statement: three that each stay below it all run.
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(query_int(db, count_to(40'000)), 40'000);
+  // A statement that is run again starts with a full allowance.
+  auto again = db.prepare(count_to(40'000));
+  ASSERT_TRUE(again.has_value());
+  for (int i = 0; i < 2; ++i) {
+    auto counted = again->step();
+    ASSERT_TRUE(counted.has_value() && *counted) << (counted ? "" : counted.error().message);
+    EXPECT_EQ(*again->integer(0), 40'000);
+    again->reset();
+  }
+
+  db.lift_statement_work_limit();
+  EXPECT_EQ(query_int(db, count_to(100'000)), 100'000);
+}
+
+TEST(Sqlite, AnUntrustedFileCannotMakeAStatementRunForEver) {
+  const varnel::testing::Watchdog watchdog(std::chrono::seconds(120), "an endless view of a file");
+  testing::TempDir dir;
+  testing::exec_file(dir.file("crafted.sqlite3"), kEndlessView);
+  auto db = Connection::open(dir.file("crafted.sqlite3").string(), SQLITE_OPEN_READONLY);
+  ASSERT_TRUE(db.has_value());
+  ASSERT_TRUE(db->harden_for_untrusted_file().has_value());
+  auto endless = db->prepare("SELECT COUNT(*) FROM endless");
+  ASSERT_TRUE(endless.has_value());
+  auto row = endless->step();
+  ASSERT_FALSE(row.has_value());
+  EXPECT_EQ(row.error().message, kWorkLimitExceeded);
+  EXPECT_EQ(query_int(*db, "SELECT COUNT(*) FROM sqlite_schema"), 1);
 }
 
 TEST(Sqlite, DatabaseErrorHidesTheDetail) {
