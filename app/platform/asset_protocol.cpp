@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "app/platform/identifiers.hpp"
+#include "app/platform/open_beneath.hpp"
 
 namespace varnel::platform::asset_protocol {
 
@@ -74,11 +75,6 @@ Response range_not_satisfiable(std::uint64_t size) {
                  {"cache-control", std::string(kPrivateCache)},
                  {"x-content-type-options", std::string(kNoSniff)}};
   return out;
-}
-
-UniqueFd open_for_reading(const std::filesystem::path& path) {
-  // Managed files are never symbolic links; one found here is not followed out of the library.
-  return UniqueFd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
 }
 
 }  // namespace
@@ -211,20 +207,11 @@ Response response(int status, std::string_view message) {
   return out;
 }
 
-Response full_response(const std::filesystem::path& path, const std::string& media_type,
-                       std::uint64_t size, bool head_only) {
+Response full_response(UniqueFd file, const std::string& media_type, std::uint64_t size,
+                       bool head_only) {
   if (!is_header_text(media_type)) return empty_response(200);
   Response out = empty_response(200);
-  if (!head_only) {
-    UniqueFd fd = open_for_reading(path);
-    if (!fd.valid()) return response(404, "asset missing");
-    struct stat status {};
-    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
-        static_cast<std::uint64_t>(status.st_size) != size) {
-      return response(410, "asset changed");
-    }
-    out.body = FileStream(std::move(fd), 0, size);
-  }
+  if (!head_only) out.body = FileStream(std::move(file), 0, size);
   out.headers = {{"content-type", media_type},
                  {"content-length", std::to_string(size)},
                  {"accept-ranges", "bytes"},
@@ -233,19 +220,17 @@ Response full_response(const std::filesystem::path& path, const std::string& med
   return out;
 }
 
-Response ranged_response(const std::filesystem::path& path, const std::string& media_type,
-                         std::uint64_t size, ByteRange range, bool head_only) {
+Response ranged_response(const UniqueFd& file, const std::string& media_type, std::uint64_t size,
+                         ByteRange range, bool head_only) {
   if (!is_header_text(media_type)) return empty_response(200);
   const std::uint64_t length = range.end - range.start + 1;
   Response out = empty_response(206);
   if (!head_only) {
-    UniqueFd fd = open_for_reading(path);
-    if (!fd.valid()) return response(404, "asset missing");
     // Only the range is read: at most kMaxRangeBytes, whatever the file's size.
     std::string bytes(static_cast<std::size_t>(length), '\0');
     std::size_t filled = 0;
     while (filled < bytes.size()) {
-      const ssize_t count = ::pread(fd.get(), bytes.data() + filled, bytes.size() - filled,
+      const ssize_t count = ::pread(file.get(), bytes.data() + filled, bytes.size() - filled,
                                     static_cast<off_t>(range.start + filled));
       if (count < 0 && errno == EINTR) continue;
       if (count <= 0) return response(410, "asset changed");
@@ -283,11 +268,14 @@ Response respond(const Request& request, const std::filesystem::path& library_ro
   if (asset.byte_size < 0) return response(410, "asset changed");
   const auto size = static_cast<std::uint64_t>(asset.byte_size);
 
-  const std::filesystem::path path = library_root / relative_path;
+  // Opened once, without following a link anywhere below the library folder, and checked by its
+  // descriptor: what is checked is what is served. O_NONBLOCK keeps a planted pipe from
+  // blocking the open; it changes nothing for a regular file.
+  auto file = open_beneath(library_root, relative_path, O_RDONLY | O_NONBLOCK);
+  if (!file) return file.error() == ENOENT ? response(404, "asset missing") : response(410, "asset changed");
   struct stat status {};
-  if (::lstat(path.c_str(), &status) != 0) return response(404, "asset missing");
-  if (!S_ISREG(status.st_mode) || static_cast<std::uint64_t>(status.st_size) != size ||
-      size == 0) {
+  if (::fstat(file->get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+      static_cast<std::uint64_t>(status.st_size) != size || size == 0) {
     return response(410, "asset changed");
   }
 
@@ -296,9 +284,9 @@ Response respond(const Request& request, const std::filesystem::path& library_ro
   const RangeResult range = parse_single_range(range_header, size);
   if (std::holds_alternative<InvalidRange>(range)) return range_not_satisfiable(size);
   if (const auto* byte_range = std::get_if<ByteRange>(&range)) {
-    return ranged_response(path, asset.mime_type, size, *byte_range, head_only);
+    return ranged_response(*file, asset.mime_type, size, *byte_range, head_only);
   }
-  return full_response(path, asset.mime_type, size, head_only);
+  return full_response(std::move(*file), asset.mime_type, size, head_only);
 }
 
 Response finish_for_web_view(Response answer) {

@@ -5,7 +5,7 @@
 // `respond` turns one request into one response over the file system; the asset lookup (a
 // database query) comes in as a function, so the rules can be exercised without a web view.
 // Only the main window may use the scheme, only for reading, and only for files under the two
-// asset folders. A ranged answer carries at most 2 MiB; a whole-file answer streams the file
+// asset folders, opened without following a link anywhere below the library folder. A ranged answer carries at most 2 MiB; a whole-file answer streams the file
 // from an open descriptor instead of loading it into memory.
 
 #include <cstdint>
@@ -108,12 +108,13 @@ std::string asset_id_from_uri(std::string_view uri);
 
 // A plain-text answer.
 Response response(int status, std::string_view message);
-// 200 with the whole file (a stream of `size` bytes, or no body for HEAD).
-Response full_response(const std::filesystem::path& path, const std::string& media_type,
-                       std::uint64_t size, bool head_only);
-// 206 with one range (read into memory, at most kMaxRangeBytes, or no body for HEAD).
-Response ranged_response(const std::filesystem::path& path, const std::string& media_type,
-                         std::uint64_t size, ByteRange range, bool head_only);
+// 200 with the whole of an open file (a stream of `size` bytes, or no body for HEAD).
+Response full_response(UniqueFd file, const std::string& media_type, std::uint64_t size,
+                       bool head_only);
+// 206 with one range of an open file (read into memory, at most kMaxRangeBytes, or no body for
+// HEAD).
+Response ranged_response(const UniqueFd& file, const std::string& media_type, std::uint64_t size,
+                         ByteRange range, bool head_only);
 
 // All checks and the answer, in the fixed order: window, method, identifier, lookup, path,
 // recorded size, file, range.

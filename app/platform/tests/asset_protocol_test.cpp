@@ -1,9 +1,13 @@
 #include "app/platform/asset_protocol.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <map>
 
 #include <gtest/gtest.h>
 
+#include "app/foundation/tests/watchdog.hpp"
 #include "app/platform/tests/platform_test_support.hpp"
 
 namespace varnel::platform::asset_protocol {
@@ -47,6 +51,12 @@ class AssetScheme : public ::testing::Test {
     testing::write_file(dir_ / "documents/x.png", "outside the asset folders");
     fs::create_directories(dir_ / "assets/images/folder.png");
     fs::create_symlink(dir_ / "documents/x.png", dir_ / "assets/images/link.png");
+    // A folder link on the way out of the library: only the last component used to be checked.
+    testing::write_file(dir_.path().parent_path() / (dir_.path().filename().string() + "-outside") /
+                            "secret.txt",
+                        "outside the library");
+    fs::create_symlink(dir_.path().parent_path() / (dir_.path().filename().string() + "-outside"),
+                       dir_ / "assets/images/dirlink");
 
     assets_[id_of('b')] = {"video/mp4", static_cast<std::int64_t>(kBigSize), "assets/images/big.mp4"};
     assets_[id_of('a')] = {"image/png", 100, "assets/images/small.png"};
@@ -63,7 +73,18 @@ class AssetScheme : public ::testing::Test {
     assets_[id_of('c')] = {"image/png", 0, "assets/images/folder.png"};
     assets_[id_of('d')] = {"image/png", 25, "assets/images/link.png"};
     assets_[id_of('e')] = {"image/png\r\nx-injected: 1", 100, "assets/images/small.png"};
+    assets_[kLinkedFolderId] = {"text/plain", 19, "assets/images/dirlink/secret.txt"};
+    ASSERT_EQ(::mkfifo((dir_ / "assets/images/pipe.png").c_str(), 0600), 0);
+    assets_[kPipeId] = {"image/png", 100, "assets/images/pipe.png"};
   }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir_.path().parent_path() / (dir_.path().filename().string() + "-outside"),
+                   ignored);
+  }
+
+  static constexpr const char* kLinkedFolderId = "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab";
+  static constexpr const char* kPipeId = "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaac";
 
   Response get(const std::string& id, std::optional<std::string> range = std::nullopt,
                std::string method = "GET", std::string label = "main") {
@@ -83,6 +104,8 @@ class AssetScheme : public ::testing::Test {
 };
 
 TEST_F(AssetScheme, StatusTable) {
+  // Opening a pipe for reading waits for a writer; the scheme must never do that.
+  const varnel::testing::Watchdog watchdog(std::chrono::seconds(120), "the asset status table");
   struct Case {
     const char* what;
     Response response;
@@ -106,6 +129,10 @@ TEST_F(AssetScheme, StatusTable) {
       {"recorded size 0", get(id_of('9')), 410, "asset changed"},
       {"folder", get(id_of('c')), 410, "asset changed"},
       {"symbolic link", get(id_of('d')), 410, "asset changed"},
+      {"a linked folder on the way", get(kLinkedFolderId), 410, "asset changed"},
+      {"a range through a linked folder", get(kLinkedFolderId, std::string("bytes=0-5")), 410,
+       "asset changed"},
+      {"a pipe", get(kPipeId), 410, "asset changed"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.response.status, c.status) << c.what;
@@ -243,7 +270,8 @@ TEST_F(AssetScheme, WebViewAnswersAreNeverCached) {
 TEST(AssetStream, FileThatShrankEndsWithAnError) {
   TempDir dir;
   testing::write_file(dir / "assets/images/x.png", std::string(200'000, 'x'));
-  Response answer = full_response(dir / "assets/images/x.png", "image/png", 200'000, false);
+  Response answer = full_response(UniqueFd(::open((dir / "assets/images/x.png").c_str(), O_RDONLY)),
+                                  "image/png", 200'000, false);
   auto* stream = std::get_if<FileStream>(&answer.body);
   ASSERT_NE(stream, nullptr);
   fs::resize_file(dir / "assets/images/x.png", 1000);
