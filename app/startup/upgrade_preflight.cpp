@@ -2,7 +2,7 @@
 
 #include <sqlite3.h>
 
-#include <array>
+#include <utility>
 #include <system_error>
 
 #include "library/database/database.hpp"
@@ -14,18 +14,26 @@ namespace {
 namespace fs = std::filesystem;
 using library::sqlite::Connection;
 
-enum class Entry { kAbsent, kRegularFile, kOther };
+enum class EntryKind { kAbsent, kRegularFile, kOther };
+
+struct Entry {
+  EntryKind kind = EntryKind::kAbsent;
+  std::uintmax_t size = 0;  // of a regular file
+};
 
 // Reads an entry's own metadata, without following a symbolic link.
-Expected<Entry, std::error_code> entry_kind(const fs::path& path) {
+Expected<Entry, std::error_code> entry_of(const fs::path& path) {
   std::error_code error;
   const auto status = fs::symlink_status(path, error);
   if (error) {
-    if (error == std::errc::no_such_file_or_directory) return Entry::kAbsent;
+    if (error == std::errc::no_such_file_or_directory) return Entry{};
     return unexpected(error);
   }
-  if (!fs::exists(status)) return Entry::kAbsent;
-  return fs::is_regular_file(status) ? Entry::kRegularFile : Entry::kOther;
+  if (!fs::exists(status)) return Entry{};
+  if (!fs::is_regular_file(status)) return Entry{EntryKind::kOther, 0};
+  const auto size = fs::file_size(path, error);
+  if (error) return unexpected(error);
+  return Entry{EntryKind::kRegularFile, size};
 }
 
 // The first column of the first row; no row is a failure with the database's "no row" text.
@@ -77,33 +85,12 @@ Expected<void, std::string> verify_integrity(Connection& connection) {
   return {};
 }
 
-Outcome inspect(const fs::path& database_file) {
-  bool journal_present = false;
-  for (const char* suffix : {"-wal", "-shm", "-journal"}) {
-    fs::path journal = database_file;
-    journal += suffix;
-    auto kind = entry_kind(journal);
-    if (!kind) return Refusal{"Could not inspect library journals: " + kind.error().message()};
-    if (*kind == Entry::kOther) {
-      return Refusal{"Library journals must be regular files, not symbolic links."};
-    }
-    journal_present = journal_present || *kind == Entry::kRegularFile;
-  }
+namespace {
 
-  auto database = entry_kind(database_file);
-  if (!database) return Refusal{"Could not inspect the library: " + database.error().message()};
-  if (*database == Entry::kAbsent) {
-    if (journal_present) {
-      return Refusal{"The library database is missing but its journal exists. Preserve the "
-                     "recovery files."};
-    }
-    return std::monostate{};
-  }
-  if (*database == Entry::kOther) {
-    return Refusal{"A library database must be a regular file, not a symbolic link."};
-  }
-
-  auto connection = Connection::open(database_file.string(), SQLITE_OPEN_READONLY);
+// Inspects the database file, with its log and journal or as the file alone; nothing on disk is
+// created or changed either way.
+Outcome inspect_file(const fs::path& database_file, bool with_log) {
+  auto connection = Connection::open_untouched(database_file, with_log);
   if (!connection) {
     return Refusal{"Could not inspect the library read-only: " + connection.error().message};
   }
@@ -154,6 +141,57 @@ Outcome inspect(const fs::path& database_file) {
   return UpgradePlan{identity->lineage, identity->version,
                      std::string(library::release::kReleaseLineage),
                      library::release::kReleaseSchemaVersion};
+}
+
+}  // namespace
+
+Outcome inspect(const fs::path& database_file) {
+  Entry log;      // "-wal"
+  Entry index;    // "-shm"
+  Entry journal;  // "-journal"
+  const std::pair<const char*, Entry*> beside[] = {{"-wal", &log}, {"-shm", &index}, {"-journal", &journal}};
+  for (const auto& [suffix, entry] : beside) {
+    fs::path path = database_file;
+    path += suffix;
+    auto found = entry_of(path);
+    if (!found) return Refusal{"Could not inspect library journals: " + found.error().message()};
+    if (found->kind == EntryKind::kOther) {
+      return Refusal{"Library journals must be regular files, not symbolic links."};
+    }
+    *entry = *found;
+  }
+  const bool journal_present = log.kind == EntryKind::kRegularFile ||
+                               index.kind == EntryKind::kRegularFile ||
+                               journal.kind == EntryKind::kRegularFile;
+
+  auto database = entry_of(database_file);
+  if (!database) return Refusal{"Could not inspect the library: " + database.error().message()};
+  if (database->kind == EntryKind::kAbsent) {
+    if (journal_present) {
+      return Refusal{"The library database is missing but its journal exists. Preserve the "
+                     "recovery files."};
+    }
+    return std::monostate{};
+  }
+  if (database->kind == EntryKind::kOther) {
+    return Refusal{"A library database must be a regular file, not a symbolic link."};
+  }
+
+  // A log or journal with content holds what the file alone does not show; SQLite discards one
+  // beside an empty file. Without one, the file alone is the library.
+  const bool log_counts = database->size > 0 && (log.size > 0 || journal.size > 0);
+  if (!log_counts) return inspect_file(database_file, false);
+  Outcome with_log = inspect_file(database_file, true);
+  const auto* refused = std::get_if<Refusal>(&with_log);
+  if (refused == nullptr || log.size == 0) return with_log;
+  // Refused with its write-ahead log but sound without it: the log is the cause, whatever it
+  // made the library look like (another database's log can make it look like anything).
+  if (std::holds_alternative<Refusal>(inspect_file(database_file, false))) return with_log;
+  const std::string name = database_file.filename().string() + "-wal";
+  return Refusal{"The write-ahead log " + name + " beside the library does not belong to it: the "
+                 "library file alone is sound, but read with that log it is refused (" +
+                 refused->message + "). Move " + name + " out of the library folder, keeping a "
+                 "copy, and start Varnel again. Nothing was changed."};
 }
 
 }  // namespace varnel::app::startup::upgrade

@@ -1,8 +1,11 @@
 #pragma once
 
 // The read-only inspection that decides, before the library database is opened for use, whether
-// a release upgrade is due. It never creates, migrates, repairs or deletes anything: it reads
-// file metadata, opens the database read-only and runs read-only queries.
+// a release upgrade is due. It never creates, migrates, repairs or deletes anything, beside the
+// library either: it reads file metadata and opens the database through a file layer that
+// writes nothing (not even the write-ahead log's index), reading an existing log's committed
+// transactions into private memory. A library refused with its write-ahead log but sound
+// without it is refused with a sentence that names the log as the cause.
 
 #include <cstdint>
 #include <filesystem>
@@ -35,7 +38,7 @@ struct Refusal {
 // No upgrade (monostate: a fresh library or one at the current release), a plan, or a refusal.
 using Outcome = std::variant<std::monostate, UpgradePlan, Refusal>;
 
-// Inspects the library database file ("library.sqlite3").
+// Inspects the library database file ("library.sqlite3") and what lies beside it.
 Outcome inspect(const std::filesystem::path& database_file);
 
 // SQLite's integrity check, then the foreign-key check, on an open read-only connection. The

@@ -3,11 +3,14 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <limits>
 #include <system_error>
 #include <utility>
+
+#include "library/database/untouched_vfs.hpp"
 
 namespace varnel::library::sqlite {
 
@@ -234,13 +237,13 @@ Connection& Connection::operator=(Connection&& other) noexcept {
   return *this;
 }
 
-SqlResult<Connection> Connection::open(std::string_view path, int flags) {
+SqlResult<Connection> Connection::open(std::string_view path, int flags, const char* vfs) {
   if (path.find('\0') != std::string_view::npos) {
     return unexpected(Error{SQLITE_CANTOPEN, "the path contains a NUL character"});
   }
   const std::string path_text(path);
   sqlite3* db = nullptr;
-  const int rc = sqlite3_open_v2(path_text.c_str(), &db, flags, nullptr);
+  const int rc = sqlite3_open_v2(path_text.c_str(), &db, flags, vfs);
   if (rc != SQLITE_OK) {
     Error error = error_of(db, rc);
     sqlite3_close_v2(db);
@@ -248,6 +251,29 @@ SqlResult<Connection> Connection::open(std::string_view path, int flags) {
   }
   sqlite3_extended_result_codes(db, 1);
   return Connection(db);
+}
+
+SqlResult<Connection> Connection::open_untouched(const std::filesystem::path& path, bool with_log) {
+  const std::string& native = path.native();
+  if (with_log) return open(native, SQLITE_OPEN_READONLY, untouched_vfs_name());
+  if (native.find('\0') != std::string::npos) {
+    return unexpected(Error{SQLITE_CANTOPEN, "the path contains a NUL character"});
+  }
+  // A URI names the file: every byte but unreserved ones and "/" is percent-encoded.
+  std::string uri = "file:";
+  constexpr char kHex[] = "0123456789ABCDEF";
+  for (const char c : native) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) != 0 || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
+      uri.push_back(c);
+    } else {
+      uri.push_back('%');
+      uri.push_back(kHex[byte >> 4]);
+      uri.push_back(kHex[byte & 0x0f]);
+    }
+  }
+  uri += "?immutable=1";
+  return open(uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, untouched_vfs_name());
 }
 
 SqlResult<Connection> Connection::open_memory() {

@@ -11,6 +11,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <source_location>
@@ -164,8 +165,14 @@ class Connection {
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
-  // Opens a database with SQLite's open flags. A path with a NUL character is refused.
-  static SqlResult<Connection> open(std::string_view path, int flags);
+  // Opens a database with SQLite's open flags, through the named file layer (null: SQLite's
+  // default). A path with a NUL character is refused.
+  static SqlResult<Connection> open(std::string_view path, int flags, const char* vfs = nullptr);
+  // Opens a database file for reading in a way that creates, changes and deletes nothing on
+  // disk, not even beside the file (see untouched_vfs.hpp). With `with_log`, the committed
+  // transactions of an existing write-ahead log are read too; without, the file alone is read,
+  // as from read-only media (SQLite's "immutable"), whatever lies beside it.
+  static SqlResult<Connection> open_untouched(const std::filesystem::path& path, bool with_log);
   // A private in-memory database (read-write, no SQLite mutex), for schema verifiers.
   static SqlResult<Connection> open_memory();
 

@@ -3,7 +3,9 @@
 #include <sqlite3.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +111,88 @@ TEST_F(Preflight, AnOlderLibraryWhoseLedgerIsAnEndlessViewIsRefusedUnread) {
             "The release schema does not match this Varnel build (table schema_migrations). The "
             "database was not modified.");
   EXPECT_EQ(bytes_of(database()), before);
+}
+
+// Every entry of a folder with its size and a hash of its bytes.
+std::map<std::string, std::pair<std::size_t, std::size_t>> folder_contents(const fs::path& folder) {
+  std::map<std::string, std::pair<std::size_t, std::size_t>> contents;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string bytes = bytes_of(entry.path());
+    contents[entry.path().filename().string()] = {bytes.size(), std::hash<std::string>{}(bytes)};
+  }
+  return contents;
+}
+
+// Leaves the library as a crash would after `sql` committed: the file as it was before, and
+// beside it the write-ahead log that holds the transaction.
+void leave_in_log(const fs::path& library, const char* sql) {
+  const fs::path image = library.parent_path() / "crash-image";
+  fs::create_directories(image);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(library.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "PRAGMA wal_autocheckpoint = 0;", nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  fs::copy_file(library, image / "db");
+  fs::copy_file(library.string() + "-wal", image / "wal");
+  sqlite3_close(db);
+  fs::copy_file(image / "db", library, fs::copy_options::overwrite_existing);
+  fs::copy_file(image / "wal", library.string() + "-wal", fs::copy_options::overwrite_existing);
+  fs::remove_all(image);
+}
+
+TEST_F(Preflight, NothingBesideTheLibraryIsCreatedOrChanged) {
+  {
+    auto opened = library::Database::open(database());
+    ASSERT_TRUE(opened) << opened.error();
+  }
+  // A current library needs nothing; an unsupported version is refused at once; a version below
+  // the current one is refused only after the whole file was read.
+  make_database(database(), "PRAGMA user_version = 99;");
+  for (const char* sql : {"PRAGMA user_version = 26;", "PRAGMA user_version = 99;",
+                          "PRAGMA user_version = 25; DELETE FROM schema_migrations WHERE version = 26;"}) {
+    make_database(database(), sql);
+    const auto before = folder_contents(dir_.path());
+    ASSERT_EQ(before.size(), 1u) << sql;
+    (void)inspect(database());
+    EXPECT_EQ(folder_contents(dir_.path()), before) << sql;
+  }
+}
+
+TEST_F(Preflight, CommittedWorkInALogLeftByACrashIsRead) {
+  {
+    auto opened = library::Database::open(database());
+    ASSERT_TRUE(opened) << opened.error();
+  }
+  make_database(database(), "PRAGMA user_version = 99;");
+  leave_in_log(database(), "PRAGMA user_version = 26;");
+  const auto before = folder_contents(dir_.path());
+  // The file alone says 99, which is refused; with its log it is the current release.
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(inspect(database())))
+      << refusal_of(inspect(database()));
+  EXPECT_EQ(folder_contents(dir_.path()), before);
+}
+
+TEST_F(Preflight, ALogOfAnotherDatabaseIsNamedAsTheCause) {
+  {
+    auto opened = library::Database::open(database());
+    ASSERT_TRUE(opened) << opened.error();
+  }
+  const fs::path other = dir_.path() / "elsewhere" / "other.sqlite3";
+  fs::create_directories(other.parent_path());
+  make_database(other, "PRAGMA journal_mode = WAL; CREATE TABLE cards (id TEXT);");
+  leave_in_log(other, "CREATE TABLE decks (id TEXT); INSERT INTO cards VALUES ('c1');");
+  fs::copy_file(other.string() + "-wal", database().string() + "-wal");
+  fs::remove_all(other.parent_path());
+  const auto before = folder_contents(dir_.path());
+
+  const std::string refusal = refusal_of(inspect(database()));
+  EXPECT_EQ(refusal,
+            "The write-ahead log library.sqlite3-wal beside the library does not belong to it: "
+            "the library file alone is sound, but read with that log it is refused "
+            "(PRE_PUBLIC_DATABASE_REQUIRES_RESET: This library requires explicit pre-public "
+            "recovery. No upgrade was attempted.). Move library.sqlite3-wal out of the library "
+            "folder, keeping a copy, and start Varnel again. Nothing was changed.");
+  EXPECT_EQ(folder_contents(dir_.path()), before);
 }
 
 TEST_F(Preflight, UnknownLineageIsRefusedWithTheIdentityMessage) {
