@@ -21,6 +21,8 @@
 #include "app/platform/application_id.hpp"
 #include "app/platform/asset_handler.hpp"
 #include "app/shell/bridge/bridge.hpp"
+#include "app/shell/bridge/frame_scripts.hpp"
+#include "app/shell/bridge/intake.hpp"
 #include "app/shell/dialogs/close_guard.hpp"
 #include "app/shell/dialogs/startup_failure.hpp"
 #include "app/shell/dialogs/upgrade_recovery.hpp"
@@ -134,6 +136,7 @@ class DesktopShell {
     std::shared_ptr<bridge::EventListeners> listeners = std::make_shared<bridge::EventListeners>();
     std::unique_ptr<app::Application> application;
     std::unique_ptr<bridge::Bridge> bridge;
+    std::unique_ptr<bridge::Intake> intake;  // after the bridge: stops before it goes
   };
 
   // A second start of the program hands its activation to this one: the window comes forward.
@@ -175,6 +178,7 @@ class DesktopShell {
         }};
     core_->bridge = std::make_unique<bridge::Bridge>(std::make_shared<ApplicationTarget>(*core_->application),
                                                      core_->listeners, desktop, deliver);
+    core_->intake = std::make_unique<bridge::Intake>(*core_->bridge);
     close_guard_ = std::make_unique<dialogs::CloseGuard>(
         core_->application->handle(), *dialogs_, dialogs::process_running_work(core_->application->context()),
         [this] {
@@ -280,9 +284,14 @@ class DesktopShell {
     webkit_web_context_register_uri_scheme(context, "varnel", on_app_scheme, this, nullptr);
     webkit_web_context_register_uri_scheme(context, "varnel-asset", on_asset_scheme, this, nullptr);
 
+    // The handler lives in a script world of the bridge's own, where only the relay of the top
+    // frame runs (bridge/frame_scripts.hpp): no nested frame can reach it.
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     g_signal_connect(content, "script-message-with-reply-received::varnel", G_CALLBACK(on_message), this);
-    webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandler, nullptr);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandler,
+                                                                           bridge::kBridgeWorld);
+    add_top_frame_script(content, bridge::kRelayScript, bridge::kBridgeWorld);
+    add_top_frame_script(content, bridge::kPageScript, nullptr);
 
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_enable_javascript(settings, TRUE);
@@ -336,6 +345,18 @@ class DesktopShell {
     gtk_widget_show_all(window_);
   }
 
+  // Runs `source` at the start of every document of the top frame, in the named world (null: the
+  // page's own); nested frames never get it.
+  static void add_top_frame_script(WebKitUserContentManager* content, const char* source, const char* world) {
+    WebKitUserScript* script =
+        world ? webkit_user_script_new_for_world(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr)
+              : webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+  }
+
   // Media streams for the microphone only, and only for the application's own page.
   static void allow_microphone(WebKitWebView* view) {
     webkit_settings_set_enable_media_stream(webkit_web_view_get_settings(view), TRUE);
@@ -368,7 +389,7 @@ class DesktopShell {
 
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
     auto* shell = static_cast<DesktopShell*>(self);
-    if (event == WEBKIT_LOAD_COMMITTED && shell->core_) shell->core_->bridge->reset_page();
+    if (event == WEBKIT_LOAD_COMMITTED && shell->core_) shell->core_->intake->reset_page();
   }
 
   // The main frame stays on the application's own origin. A link the learner clicks to a web or
@@ -405,12 +426,17 @@ class DesktopShell {
     shell->view_ = nullptr;
   }
 
+  // A call of the top frame's relay: its JSON text, decoded and handled on the intake's thread.
+  // The answer goes back as JSON text too, so this thread never encodes or decodes a call.
   static void on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                          gpointer self) {
     auto* shell = static_cast<DesktopShell*>(self);
-    char* text = jsc_value_to_json(value, 0);
-    auto message = json::parse_strict(text ? text : "null");
-    g_free(text);
+    std::optional<std::string> text;
+    if (jsc_value_is_string(value)) {
+      char* chars = jsc_value_to_string(value);
+      text = chars ? std::string(chars) : std::string();
+      g_free(chars);
+    }
     const char* page = shell->view_ ? webkit_web_view_get_uri(shell->view_) : nullptr;
     permissions::Caller caller{page != nullptr && app_scheme::is_own_origin(page), "main"};
 
@@ -421,18 +447,18 @@ class DesktopShell {
       std::string json_text =
           encoded ? *encoded : R"({"ok":false,"error":"The reply could not be encoded."})";
       post_to_main([context, reply, json_text = std::move(json_text)] {
-        JSCValue* out = jsc_value_new_from_json(context, json_text.c_str());
+        JSCValue* out = jsc_value_new_string(context, json_text.c_str());
         webkit_script_message_reply_return_value(reply, out);
         g_object_unref(out);
         webkit_script_message_reply_unref(reply);
         g_object_unref(context);
       });
     };
-    if (!message || !shell->core_) {
+    if (!text || !shell->core_) {
       answer(bridge::error_reply("The bridge message could not be read."));
       return;
     }
-    shell->core_->bridge->handle(*message, caller, answer);
+    shell->core_->intake->submit(std::move(*text), caller, std::move(answer));
   }
 
   static void finish_with(WebKitURISchemeRequest* request, int status, const std::string& content_type,

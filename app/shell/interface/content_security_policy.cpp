@@ -12,7 +12,8 @@ namespace {
 // loopback domain: the form in which a custom scheme is served by web engines that cannot
 // register one. The Linux web view uses the scheme forms; the policy stays valid everywhere.
 constexpr std::string_view kPolicy =
-    "default-src 'self'; base-uri 'none'; object-src 'none'; frame-src 'none'; "
+    "default-src 'self'; base-uri 'none'; object-src 'none'; frame-src 'none'; child-src 'none'; "
+    "frame-ancestors 'none'; "
     "connect-src 'self' ipc: http://ipc.localhost; "
     "img-src 'self' blob: asset: http://asset.localhost varnel-asset: http://varnel-asset.localhost "
     "https://varnel-asset.localhost data:; "

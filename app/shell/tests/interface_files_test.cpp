@@ -131,13 +131,20 @@ TEST(ContentTypeTest, SignatureFirstThenExtension) {
   for (const auto& c : cases) EXPECT_EQ(interface_files::content_type_for(c.key, c.bytes), c.type) << c.key;
 }
 
-TEST(ContentSecurityPolicyTest, TheConfiguredPolicyHoldsItsNineDirectivesInOrder) {
-  EXPECT_EQ(csp::configured_policy().size(), 407u);
+TEST(ContentSecurityPolicyTest, TheConfiguredPolicyHoldsItsElevenDirectivesInOrder) {
+  EXPECT_EQ(csp::configured_policy().size(), 449u);
   auto policy = csp::parse(csp::configured_policy());
   std::vector<std::string> names;
   for (const auto& [name, sources] : policy) names.push_back(name);
-  EXPECT_EQ(names, (std::vector<std::string>{"default-src", "base-uri", "object-src", "frame-src", "connect-src",
-                                             "img-src", "media-src", "style-src", "font-src"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"default-src", "base-uri", "object-src", "frame-src", "child-src",
+                                             "frame-ancestors", "connect-src", "img-src", "media-src",
+                                             "style-src", "font-src"}));
+  // The interface uses no nested frame and no worker: none may be made, and the page itself may
+  // not be shown inside a frame.
+  std::map<std::string, std::vector<std::string>> by_name(policy.begin(), policy.end());
+  for (const char* name : {"frame-src", "child-src", "frame-ancestors"}) {
+    EXPECT_EQ(by_name[name], std::vector<std::string>{"'none'"}) << name;
+  }
   EXPECT_EQ(csp::serialize(policy), csp::configured_policy());
 }
 

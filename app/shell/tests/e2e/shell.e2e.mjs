@@ -103,6 +103,51 @@ describe('the desktop program', () => {
     assert.ok(policy.csp.includes(`'nonce-${nonce}'`), policy.csp);
   });
 
+  test('a call from a nested frame is not answered, while the top frame is', async () => {
+    // A sandboxed frame of its own ("null") origin, as a crafted page would place one; the
+    // session then runs a script inside it, whatever the policy lets the frame's page do.
+    await session.execute(
+      `const frame = document.createElement('iframe');
+       frame.id = 'nested-frame';
+       frame.setAttribute('sandbox', 'allow-scripts');
+       frame.srcdoc = '<p>nested</p>';
+       document.body.appendChild(frame);`,
+    );
+    await waitFor(() => session.execute("return document.getElementById('nested-frame')?.contentWindow != null"), {
+      what: 'the nested frame',
+    });
+    await session.switchToFrame(0);
+    let nested;
+    try {
+      nested = await session.executeAsync(
+        `const done = arguments[arguments.length - 1];
+         const outcome = { origin: window.origin, reachable: false, answered: false };
+         // The relay's own events, sent on the frame's document, must not be answered either.
+         document.addEventListener('varnel-bridge-reply', () => { outcome.answered = true; });
+         document.dispatchEvent(new CustomEvent('varnel-bridge-call', {
+           detail: '1:' + JSON.stringify({ kind: 'invoke', command: 'get_library_session', args: {} }),
+         }));
+         const handler = window.webkit?.messageHandlers?.varnel;
+         if (handler) {
+           outcome.reachable = true;
+           handler.postMessage({ kind: 'invoke', command: 'get_library_session', args: {} }).then(
+             (reply) => { outcome.answered = true; outcome.reply = reply; },
+             (error) => { outcome.error = String(error); });
+         }
+         setTimeout(() => done(outcome), 3000);`,
+      );
+    } finally {
+      await session.switchToTopFrame();
+    }
+    assert.equal(nested.origin, 'null', JSON.stringify(nested));
+    assert.equal(nested.reachable, false, JSON.stringify(nested));
+    assert.equal(nested.answered, false, JSON.stringify(nested));
+
+    const top = await session.invoke('get_library_session');
+    assert.equal(top.ok, true, JSON.stringify(top));
+    await session.execute("document.getElementById('nested-frame').remove();");
+  });
+
   test('a navigation to a remote page does not happen', async () => {
     await session.execute("window.location.href = 'https://example.com/';");
     await sleep(1000);

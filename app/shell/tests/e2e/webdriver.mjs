@@ -146,6 +146,15 @@ export class Session {
     );
   }
 
+  // Moves the session into the page's frame with this index, or back to the top frame.
+  async switchToFrame(index) {
+    await this.driver.request('POST', this.path('/frame'), { id: index });
+  }
+
+  async switchToTopFrame() {
+    await this.driver.request('POST', this.path('/frame'), { id: null });
+  }
+
   async url() {
     return (await this.driver.request('GET', this.path('/url'))).value;
   }
