@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -255,7 +254,16 @@ SqlResult<Connection> Connection::open(std::string_view path, int flags, const c
 
 SqlResult<Connection> Connection::open_untouched(const std::filesystem::path& path, bool with_log) {
   const std::string& native = path.native();
-  if (with_log) return open(native, SQLITE_OPEN_READONLY, untouched_vfs_name());
+  // SQLite reads a log only beside a file with content (it would delete one beside an empty
+  // file); without a log, the file alone is all there is.
+  std::error_code error;
+  const auto present = [&](const char* suffix) {
+    std::error_code ignored;
+    return std::filesystem::exists(native + suffix, ignored);
+  };
+  const bool log_to_read = with_log && std::filesystem::file_size(path, error) > 0 && !error &&
+                           (present("-wal") || present("-journal"));
+  if (log_to_read) return open(native, SQLITE_OPEN_READONLY, untouched_vfs_name());
   if (native.find('\0') != std::string::npos) {
     return unexpected(Error{SQLITE_CANTOPEN, "the path contains a NUL character"});
   }
@@ -264,7 +272,9 @@ SqlResult<Connection> Connection::open_untouched(const std::filesystem::path& pa
   constexpr char kHex[] = "0123456789ABCDEF";
   for (const char c : native) {
     const auto byte = static_cast<unsigned char>(c);
-    if (std::isalnum(byte) != 0 || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+    if (plain) {
       uri.push_back(c);
     } else {
       uri.push_back('%');

@@ -170,8 +170,9 @@ class Connection {
   static SqlResult<Connection> open(std::string_view path, int flags, const char* vfs = nullptr);
   // Opens a database file for reading in a way that creates, changes and deletes nothing on
   // disk, not even beside the file (see untouched_vfs.hpp). With `with_log`, the committed
-  // transactions of an existing write-ahead log are read too; without, the file alone is read,
-  // as from read-only media (SQLite's "immutable"), whatever lies beside it.
+  // transactions of an existing write-ahead log are read too (and a hot rollback journal makes
+  // reading fail, as SQLite cannot roll it back); without, or when there is no log, the file
+  // alone is read, as from read-only media (SQLite's "immutable"), whatever lies beside it.
   static SqlResult<Connection> open_untouched(const std::filesystem::path& path, bool with_log);
   // A private in-memory database (read-write, no SQLite mutex), for schema verifiers.
   static SqlResult<Connection> open_memory();

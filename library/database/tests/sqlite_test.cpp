@@ -190,6 +190,27 @@ TEST(Sqlite, AnUntrustedFileCannotMakeAStatementRunForEver) {
   EXPECT_EQ(query_int(*db, "SELECT COUNT(*) FROM sqlite_schema"), 1);
 }
 
+TEST(Sqlite, AnUntouchedConnectionOpensAnyPathAndLeavesNothingBeside) {
+  testing::TempDir dir;
+  // Characters that mean something in a URI name a plain folder here.
+  const std::filesystem::path folder = dir.path() / "a b?c#d%e&f=g";
+  std::filesystem::create_directories(folder);
+  testing::exec_file(folder / "x.sqlite3",
+                     "PRAGMA journal_mode = WAL; CREATE TABLE t (x); INSERT INTO t VALUES (7);");
+  for (const bool with_log : {false, true}) {
+    auto db = Connection::open_untouched(folder / "x.sqlite3", with_log);
+    ASSERT_TRUE(db.has_value()) << db.error().message;
+    EXPECT_EQ(query_int(*db, "SELECT x FROM t"), 7) << with_log;
+    auto written = db->execute("INSERT INTO t VALUES (8)");
+    EXPECT_FALSE(written.has_value()) << with_log;
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"x.sqlite3"});
+}
+
 TEST(Sqlite, DatabaseErrorHidesTheDetail) {
   const CommandError error = database_error(Error{SQLITE_ERROR, "no such table: secret_name"});
   EXPECT_EQ(error.code, "database_error");
