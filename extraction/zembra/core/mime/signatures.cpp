@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "zembra/cfb/compound_file.hpp"
+#include "zembra/extractors/security.hpp"
+
 namespace zembra::core::mime {
 namespace {
 
@@ -54,6 +57,26 @@ std::string_view sniff_zip(Bytes bytes) {
   return "application/zip";
 }
 
+// A compound file says what it holds by the streams at its root. A file that cannot be read whole
+// (a damaged one, or only its first bytes) is a compound file of unknown use.
+std::string_view sniff_compound_file(Bytes bytes) {
+  constexpr std::string_view kUnknown = "application/x-ole-storage";
+  IterationBudget budget(extractors::security::SecurityLimits{}.max_iterations);
+  const auto file =
+      cfb::CompoundFile::open(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), budget);
+  if (!file.ok()) return kUnknown;
+  auto has = [&](std::string_view name) { return file->find(name) != nullptr; };
+  if (has("EncryptedPackage")) return "application/encrypted";
+  if (has("WordDocument")) return "application/msword";
+  if (has("Workbook") || has("Book")) return "application/vnd.ms-excel";
+  if (has("PowerPoint Document")) return "application/vnd.ms-powerpoint";
+  if (has("FileHeader") && has("DocInfo")) return "application/x-hwp";
+  if (has("__properties_version1.0")) return "application/vnd.ms-outlook";
+  for (const cfb::DirectoryEntry& entry : file->entries())
+    if (entry.parent == 0 && entry.path.starts_with("__substg1.0_")) return "application/vnd.ms-outlook";
+  return kUnknown;
+}
+
 }  // namespace
 
 std::optional<std::string_view> sniff_signature(Bytes bytes) {
@@ -71,6 +94,7 @@ std::optional<std::string_view> sniff_signature(Bytes bytes) {
   if (has_at(bytes, 0, "\x97JB2\r\n\x1a\n")) return "image/x-jbig2";
   if (auto iso = sniff_iso_media(bytes)) return iso;
   if (has_at(bytes, 0, "PK\x03\x04") || has_at(bytes, 0, "PK\x05\x06")) return sniff_zip(bytes);
+  if (has_at(bytes, 0, "\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1")) return sniff_compound_file(bytes);
   if (has_at(bytes, 0, "\x1f\x8b")) return "application/gzip";
   if (has_at(bytes, 0, "7z\xbc\xaf\x27\x1c")) return "application/x-7z-compressed";
   if (has_at(bytes, 257, "ustar")) return "application/x-tar";

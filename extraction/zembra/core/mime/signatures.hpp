@@ -1,8 +1,10 @@
 #pragma once
 
 // The magic-number content sniffer: names a format from the first bytes of its content, by
-// fixed signatures only, with the standard MIME type names. It answers nothing for content it
-// does not recognise; text formats other than XML are left to the caller's text checks.
+// fixed signatures, with the standard MIME type names. Compound files (Word, Excel, PowerPoint
+// 97-2003, Outlook messages, Hangul documents, encrypted Office packages) share one signature and
+// are told apart by the names of their streams. It answers nothing for content it does not
+// recognise; text formats other than XML are left to the caller's text checks.
 
 #include <optional>
 #include <span>
