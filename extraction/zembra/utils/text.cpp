@@ -26,12 +26,26 @@ bool is_unicode_white_space(char32_t c) {
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
-std::string_view trim_unicode_white_space(std::string_view text) {
+std::string_view trim_leading_unicode_white_space(std::string_view text) {
   while (!text.empty()) {
     const std::size_t length = utf8_sequence_length(text);
     if (length == 0 || !is_unicode_white_space(decode(text, length))) break;
     text.remove_prefix(length);
   }
+  return text;
+}
+
+bool contains_unicode_white_space(std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t length = utf8_sequence_length(text);
+    if (length != 0 && is_unicode_white_space(decode(text, length))) return true;
+    text.remove_prefix(length == 0 ? 1 : length);
+  }
+  return false;
+}
+
+std::string_view trim_unicode_white_space(std::string_view text) {
+  text = trim_leading_unicode_white_space(text);
   while (!text.empty()) {
     // The last sequence starts at the last byte that is not a continuation byte.
     std::size_t start = text.size() - 1;

@@ -12,5 +12,9 @@ bool is_unicode_white_space(char32_t code_point);
 // `text` without leading and trailing Unicode white space. Bytes that are not valid UTF-8 are
 // never white space.
 std::string_view trim_unicode_white_space(std::string_view text);
+std::string_view trim_leading_unicode_white_space(std::string_view text);
+
+// True when `text` holds a character of the White_Space property.
+bool contains_unicode_white_space(std::string_view text);
 
 }  // namespace zembra::utils
