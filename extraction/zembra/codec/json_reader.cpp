@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "zembra/utils/text.hpp"
 #include "zembra/utils/utf8.hpp"
 
 namespace zembra::codec {
@@ -11,12 +12,6 @@ namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 }  // namespace
 
@@ -190,7 +185,7 @@ Status JsonSource::append_escape() {
     std::uint32_t code = 0;
     for (int i = 0; i < 4; ++i) {
       if (pos_ >= input_.size()) return error(CodecErrorKind::EndOfInput, "EOF while parsing a string");
-      const int digit = hex_value(input_[pos_]);
+      const int digit = utils::hex_digit_value(input_[pos_]);
       if (digit < 0) return error_at(CodecErrorKind::Syntax, "invalid escape", pos_, true);
       code = code * 16 + static_cast<std::uint32_t>(digit);
       ++pos_;

@@ -6,6 +6,14 @@
 
 namespace zembra::utils {
 
+// The value of an ASCII hexadecimal digit (either case), or -1 for any other character.
+inline int hex_digit_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 // True for the code points of the Unicode White_Space property.
 bool is_unicode_white_space(char32_t code_point);
 
