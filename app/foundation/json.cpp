@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <unordered_set>
 
 #include <openssl/evp.h>
@@ -14,7 +15,10 @@ namespace varnel::json {
 
 namespace {
 
-// Builds an ordered_json while refusing duplicate keys and excessive nesting.
+// Builds an ordered_json while refusing duplicate keys, integers beyond 64 bits and excessive
+// nesting. Members are appended to the object's storage directly (ordered_json's own insertion
+// searches the members it holds); the duplicate check looks small objects through and indexes
+// larger ones by a hash set of member positions, so an object of n members costs O(n).
 class StrictBuilder {
  public:
   using number_integer_t = Value::number_integer_t;
@@ -29,14 +33,19 @@ class StrictBuilder {
   bool boolean(bool v) { return put(Value(v)); }
   bool number_integer(number_integer_t v) { return put(Value(v)); }
   bool number_unsigned(number_unsigned_t v) { return put(Value(v)); }
-  bool number_float(number_float_t v, const string_t&) { return put(Value(v)); }
+  bool number_float(number_float_t v, const string_t& text) {
+    // The parser turns an integer token that does not fit 64 bits into a double; such a number
+    // is refused rather than changing its form.
+    if (text.find_first_of(".eE") == string_t::npos) return fail("the integer " + text + " is out of range");
+    return put(Value(v));
+  }
   bool string(string_t& v) { return put(Value(std::move(v))); }
   bool binary(binary_t&) { return fail("binary values are not JSON"); }
 
   bool start_object(std::size_t) { return open(Value::object()); }
   bool key(string_t& k) {
-    Frame& frame = stack_.back();
-    if (!frame.keys.insert(k).second) return fail("duplicate key \"" + k + "\"");
+    Frame& frame = *stack_.back();
+    if (frame.has_key(k)) return fail("duplicate key \"" + k + "\"");
     frame.pending_key = std::move(k);
     return true;
   }
@@ -53,10 +62,66 @@ class StrictBuilder {
   Value take() { return std::move(root_); }
 
  private:
+  using Members = Value::object_t;  // a vector of (key, value) pairs
+  static std::string_view key_at(const Members& members, std::size_t index) {
+    return static_cast<const Members::Container&>(members)[index].first;
+  }
+
+  // Below this many members a linear look is cheaper than keeping an index.
+  static constexpr std::size_t kLinearMembers = 16;
+
   struct Frame {
     Value value;
-    std::unordered_set<std::string> keys;
     std::string pending_key;
+    // Positions of the object's members, hashed by key; built once the object grows past
+    // kLinearMembers. Its hash and equality read the keys through `members`.
+    struct KeyHash {
+      const Members* members;
+      std::size_t operator()(std::size_t index) const {
+        return index == kProbe ? std::hash<std::string_view>()(*probe) : std::hash<std::string_view>()(key_at(*members, index));
+      }
+      const std::string_view* probe;
+    };
+    struct KeyEqual {
+      const Members* members;
+      const std::string_view* probe;
+      std::string_view at(std::size_t index) const { return index == kProbe ? *probe : key_at(*members, index); }
+      bool operator()(std::size_t a, std::size_t b) const {
+        ++testing::key_comparisons_counter();
+        return at(a) == at(b);
+      }
+    };
+    static constexpr std::size_t kProbe = static_cast<std::size_t>(-1);
+    std::string_view probe_key;
+    std::unique_ptr<std::unordered_set<std::size_t, KeyHash, KeyEqual>> index;
+
+    Members& members() { return value.get_ref<Members&>(); }
+
+    bool has_key(std::string_view key) {
+      Members& list = members();
+      if (index == nullptr) {
+        for (const auto& member : list) {
+          ++testing::key_comparisons_counter();
+          if (member.first == key) return true;
+        }
+        return false;
+      }
+      probe_key = key;
+      return index->find(kProbe) != index->end();
+    }
+
+    void append(Value v) {
+      Members& list = members();
+      // Appended straight to the storage: the key is known to be new.
+      list.Members::Container::emplace_back(std::move(pending_key), std::move(v));
+      if (index == nullptr && list.size() > kLinearMembers) {
+        index = std::make_unique<std::unordered_set<std::size_t, KeyHash, KeyEqual>>(
+            list.size() * 2, KeyHash{&list, &probe_key}, KeyEqual{&list, &probe_key});
+        for (std::size_t i = 0; i < list.size(); ++i) index->insert(i);
+      } else if (index != nullptr) {
+        index->insert(list.size() - 1);
+      }
+    }
   };
 
   bool fail(std::string message) {
@@ -68,128 +133,31 @@ class StrictBuilder {
       root_ = std::move(v);
       return true;
     }
-    Frame& frame = stack_.back();
+    Frame& frame = *stack_.back();
     if (frame.value.is_object()) {
-      frame.value.emplace(std::move(frame.pending_key), std::move(v));
+      frame.append(std::move(v));
     } else {
-      frame.value.push_back(std::move(v));
+      frame.value.get_ref<Value::array_t&>().push_back(std::move(v));
     }
     return true;
   }
   bool open(Value v) {
     if (stack_.size() >= max_depth_) return fail("nesting deeper than " + std::to_string(max_depth_));
-    stack_.push_back(Frame{std::move(v), {}, {}});
+    stack_.push_back(std::make_unique<Frame>());
+    stack_.back()->value = std::move(v);
     return true;
   }
   bool close() {
-    Value done = std::move(stack_.back().value);
+    Value done = std::move(stack_.back()->value);
     stack_.pop_back();
     return put(std::move(done));
   }
 
   std::size_t max_depth_;
-  std::vector<Frame> stack_;
+  // Frames live on the heap: the index holds pointers into its frame.
+  std::vector<std::unique_ptr<Frame>> stack_;
   Value root_;
   std::string error_;
-};
-
-class Writer {
- public:
-  explicit Writer(Sink& sink) : sink_(sink) {}
-
-  Expected<void, WriteError> run(const Value& v) {
-    if (!value(v)) return unexpected(error_);
-    if (!flush()) return unexpected(error_);
-    return {};
-  }
-
- private:
-  // Small writes are gathered so that a sink sees a few large runs; a budget check still
-  // refuses at the first byte past the limit because the buffer is flushed before it grows
-  // beyond what the sink could take anyway.
-  bool emit(std::string_view bytes) {
-    if (buffer_.size() + bytes.size() > kBufferSize) {
-      if (!flush()) return false;
-      if (bytes.size() > kBufferSize) return send(bytes);
-    }
-    buffer_.append(bytes);
-    return true;
-  }
-  bool flush() {
-    if (buffer_.empty()) return true;
-    bool ok = send(buffer_);
-    buffer_.clear();
-    return ok;
-  }
-  bool send(std::string_view bytes) {
-    if (!sink_.write(bytes)) {
-      error_ = WriteError::kSinkRefused;
-      return false;
-    }
-    return true;
-  }
-
-  bool string(const std::string& s) {
-    if (!is_valid_utf8(s)) {
-      error_ = WriteError::kInvalidUtf8;
-      return false;
-    }
-    std::string out;
-    append_quoted(out, s);
-    return emit(out);
-  }
-
-  bool value(const Value& v) {
-    switch (v.type()) {
-      case Type::null:
-        return emit("null");
-      case Type::boolean:
-        return emit(v.get<bool>() ? "true" : "false");
-      case Type::number_integer: {
-        char buf[32];
-        auto r = std::to_chars(buf, buf + sizeof buf, v.get<std::int64_t>());
-        return emit(std::string_view(buf, r.ptr - buf));
-      }
-      case Type::number_unsigned: {
-        char buf[32];
-        auto r = std::to_chars(buf, buf + sizeof buf, v.get<std::uint64_t>());
-        return emit(std::string_view(buf, r.ptr - buf));
-      }
-      case Type::number_float:
-        return emit(format_double(v.get<double>()));
-      case Type::string:
-        return string(v.get_ref<const std::string&>());
-      case Type::array: {
-        if (!emit("[")) return false;
-        bool first = true;
-        for (const auto& element : v) {
-          if (!first && !emit(",")) return false;
-          first = false;
-          if (!value(element)) return false;
-        }
-        return emit("]");
-      }
-      case Type::object: {
-        if (!emit("{")) return false;
-        bool first = true;
-        for (auto it = v.begin(); it != v.end(); ++it) {
-          if (!first && !emit(",")) return false;
-          first = false;
-          if (!string(it.key()) || !emit(":") || !value(it.value())) return false;
-        }
-        return emit("}");
-      }
-      case Type::binary:
-      case Type::discarded:
-        return emit("null");
-    }
-    return emit("null");
-  }
-
-  static constexpr std::size_t kBufferSize = 4096;
-  Sink& sink_;
-  std::string buffer_;
-  WriteError error_ = WriteError::kSinkRefused;
 };
 
 }  // namespace
@@ -198,6 +166,11 @@ Expected<Value, std::string> parse_strict(std::string_view text, const DecodeLim
   if (text.size() > limits.max_bytes) {
     return unexpected("text of " + std::to_string(text.size()) + " bytes exceeds the limit of " +
                       std::to_string(limits.max_bytes));
+  }
+  // The parser reads a NUL byte as the end of its input, which would let anything after it
+  // through; a raw NUL is never part of a JSON text.
+  if (const auto nul = text.find('\0'); nul != std::string_view::npos) {
+    return unexpected("at byte " + std::to_string(nul + 1) + ": a NUL byte is not valid JSON");
   }
   StrictBuilder builder(limits.max_depth);
   bool ok = false;
@@ -213,7 +186,7 @@ Expected<Value, std::string> parse_strict(std::string_view text, const DecodeLim
   return builder.take();
 }
 
-bool structurally_equal(const Value& a, const Value& b) {
+bool structurally_equal(const Value& a, const Value& b, Equality mode) {
   const bool a_int = a.is_number_integer();
   const bool b_int = b.is_number_integer();
   if (a_int || b_int) {
@@ -229,20 +202,37 @@ bool structurally_equal(const Value& a, const Value& b) {
   if (a.is_array()) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-      if (!structurally_equal(a[i], b[i])) return false;
+      if (!structurally_equal(a[i], b[i], mode)) return false;
     }
     return true;
   }
   if (a.is_object()) {
     if (a.size() != b.size()) return false;
-    auto ia = a.begin();
-    auto ib = b.begin();
-    for (; ia != a.end(); ++ia, ++ib) {
-      if (ia.key() != ib.key() || !structurally_equal(ia.value(), ib.value())) return false;
+    if (mode == Equality::kExact) {
+      auto ia = a.begin();
+      auto ib = b.begin();
+      for (; ia != a.end(); ++ia, ++ib) {
+        if (ia.key() != ib.key() || !structurally_equal(ia.value(), ib.value(), mode)) return false;
+      }
+      return true;
+    }
+    // Member order does not count: compare the members sorted by name.
+    using Member = std::pair<const std::string*, const Value*>;
+    auto members = [](const Value& v) {
+      std::vector<Member> out;
+      out.reserve(v.size());
+      for (auto it = v.begin(); it != v.end(); ++it) out.emplace_back(&it.key(), &it.value());
+      std::sort(out.begin(), out.end(), [](const Member& x, const Member& y) { return *x.first < *y.first; });
+      return out;
+    };
+    const auto ma = members(a);
+    const auto mb = members(b);
+    for (std::size_t i = 0; i < ma.size(); ++i) {
+      if (*ma[i].first != *mb[i].first || !structurally_equal(*ma[i].second, *mb[i].second, mode)) return false;
     }
     return true;
   }
-  if (a.is_number_float()) {
+  if (a.is_number_float() && mode == Equality::kExact) {
     // Bitwise-faithful comparison of the stored doubles (0.0 and -0.0 differ in their text).
     const double x = a.get<double>();
     const double y = b.get<double>();
@@ -250,6 +240,23 @@ bool structurally_equal(const Value& a, const Value& b) {
   }
   return a == b;
 }
+
+const Value* find_member(const Value& object, std::string_view key) {
+  if (!object.is_object()) return nullptr;
+  for (auto it = object.begin(); it != object.end(); ++it) {
+    if (it.key() == key) return &it.value();
+  }
+  return nullptr;
+}
+
+namespace testing {
+
+std::uint64_t& key_comparisons_counter() {
+  thread_local std::uint64_t count = 0;
+  return count;
+}
+
+}  // namespace testing
 
 // ---------------------------------------------------------------------------------------------
 
@@ -451,9 +458,112 @@ std::string format_double(double value) {
   return out;
 }
 
+bool CompactWriter::send(std::string_view bytes) {
+  if (!sink_.write(bytes)) {
+    failed_ = true;
+    error_ = WriteError::kSinkRefused;
+    return false;
+  }
+  return true;
+}
+
+bool CompactWriter::flush() {
+  if (buffer_.empty()) return true;
+  const bool ok = send(buffer_);
+  buffer_.clear();
+  return ok;
+}
+
+// Small writes are gathered so that a sink sees a few large runs; a budget check still refuses
+// at the first byte past the limit because the buffer is flushed before it grows beyond what the
+// sink could take anyway.
+bool CompactWriter::raw(std::string_view bytes) {
+  if (failed_) return false;
+  if (buffer_.size() + bytes.size() > kBufferSize) {
+    if (!flush()) return false;
+    if (bytes.size() > kBufferSize) return send(bytes);
+  }
+  buffer_.append(bytes);
+  return true;
+}
+
+bool CompactWriter::string(std::string_view text) {
+  if (failed_) return false;
+  if (!is_valid_utf8(text)) {
+    failed_ = true;
+    error_ = WriteError::kInvalidUtf8;
+    return false;
+  }
+  std::string out;
+  append_quoted(out, text);
+  return raw(out);
+}
+
+bool CompactWriter::integer(std::int64_t value) {
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, value);
+  return raw(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+}
+
+bool CompactWriter::integer(std::uint64_t value) {
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, value);
+  return raw(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+}
+
+bool CompactWriter::number(double value) { return raw(format_double(value)); }
+
+bool CompactWriter::value(const Value& v) {
+  switch (v.type()) {
+    case Type::null:
+      return raw("null");
+    case Type::boolean:
+      return raw(v.get<bool>() ? "true" : "false");
+    case Type::number_integer:
+      return integer(v.get<std::int64_t>());
+    case Type::number_unsigned:
+      return integer(v.get<std::uint64_t>());
+    case Type::number_float:
+      return number(v.get<double>());
+    case Type::string:
+      return string(v.get_ref<const std::string&>());
+    case Type::array: {
+      if (!raw("[")) return false;
+      bool first = true;
+      for (const auto& element : v) {
+        if (!first && !raw(",")) return false;
+        first = false;
+        if (!value(element)) return false;
+      }
+      return raw("]");
+    }
+    case Type::object: {
+      if (!raw("{")) return false;
+      bool first = true;
+      for (auto it = v.begin(); it != v.end(); ++it) {
+        if (!first && !raw(",")) return false;
+        first = false;
+        if (!string(it.key()) || !raw(":") || !value(it.value())) return false;
+      }
+      return raw("}");
+    }
+    case Type::binary:
+    case Type::discarded:
+      return raw("null");
+  }
+  return raw("null");
+}
+
+Expected<void, WriteError> CompactWriter::finish() {
+  if (!failed_) flush();
+  if (failed_) return unexpected(error_);
+  return {};
+}
+
 Expected<void, WriteError> write_compact(const Value& value, Sink& sink) {
-  Writer writer(sink);
-  return writer.run(value);
+  CompactWriter writer(sink);
+  writer.value(value);
+  return writer.finish();
 }
 
 Expected<std::string, WriteError> to_compact(const Value& value) {

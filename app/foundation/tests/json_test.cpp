@@ -10,11 +10,24 @@ namespace {
 
 TEST(JsonDecode, RefusesWhatAStrictReaderMust) {
   struct Case {
-    const char* text;
+    std::string text;
     bool ok;
   };
+  using namespace std::string_literals;
   const Case cases[] = {
       {R"({"a":1})", true},
+      {"{\"a\":1}\0"s, false},                 // a NUL byte after the value
+      {"{\"a\":1}\0{\"b\":2}"s, false},        // ... with anything after it
+      {"\0"s, false},
+      {"\"a\0b\""s, false},                     // a raw NUL inside a string
+      {R"("a\u0000b")", true},               // the escaped form is a character like any other
+      {"18446744073709551615", true},         // the largest unsigned 64-bit integer
+      {"-9223372036854775808", true},         // the smallest signed one
+      {"18446744073709551616", false},        // integers beyond 64 bits are out of range
+      {"-9223372036854775809", false},
+      {R"({"a":[1,123456789012345678901234567890]})", false},
+      {"1.8446744073709552e19", true},        // a number written as a double stays one
+      {"18446744073709551616.0", true},
       {R"({"a":1,"a":1})", false},            // duplicate key
       {R"({"a":{"b":1,"b":2}})", false},      // duplicate key, nested
       {R"([{"a":1},{"a":1}])", true},         // same key in sibling objects
@@ -29,6 +42,38 @@ TEST(JsonDecode, RefusesWhatAStrictReaderMust) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(parse_strict(c.text).has_value(), c.ok) << c.text;
+  }
+}
+
+TEST(JsonDecode, OutOfRangeIntegersNeverChangeForm) {
+  auto refused = parse_strict("[18446744073709551617]");
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_NE(refused.error().find("out of range"), std::string::npos) << refused.error();
+  // The largest integer that fits is written back exactly as read.
+  EXPECT_EQ(*to_compact(*parse_strict("[18446744073709551615,-9223372036854775808]")),
+            "[18446744073709551615,-9223372036854775808]");
+}
+
+// Objects cost work in proportion to their members: the duplicate check compares each key with
+// a handful of others, never with every earlier member.
+TEST(JsonDecode, LargeObjectsAreBuiltInLinearWork) {
+  for (const std::size_t members : {10u, 1000u, 50000u}) {
+    std::string text = "{";
+    for (std::size_t i = 0; i < members; ++i) {
+      if (i > 0) text += ',';
+      text += "\"member" + std::to_string(i) + "\":" + std::to_string(i);
+    }
+    text += '}';
+    testing::key_comparisons_counter() = 0;
+    auto parsed = parse_strict(text);
+    ASSERT_TRUE(parsed.has_value()) << parsed.error();
+    EXPECT_EQ(parsed->size(), members);
+    EXPECT_EQ((*parsed)["member" + std::to_string(members - 1)], members - 1);
+    EXPECT_LE(testing::key_comparisons_counter(), 20 * members) << members << " members";
+    // A repeated key is still found among all of them.
+    text.back() = ',';
+    text += "\"member" + std::to_string(members / 2) + "\":0}";
+    EXPECT_FALSE(parse_strict(text).has_value());
   }
 }
 
