@@ -29,12 +29,12 @@
 #include <utility>
 
 #include "app/commands/app_context.hpp"
-#include "app/commands/codec.hpp"
 #include "app/commands/invocation.hpp"
 #include "app/commands/router.hpp"
 #include "app/commands/session_gate.hpp"
 #include "app/commands/task_runtime.hpp"
 #include "app/foundation/error.hpp"
+#include "app/foundation/json_record.hpp"
 
 namespace varnel::app::commands {
 
@@ -53,8 +53,9 @@ constexpr StateSpec<T> state(std::string_view name) {
 struct AppSpec {};
 inline constexpr AppSpec app_handle{};
 
-// An argument read from the argument object under `key`; T = std::optional<U> makes it optional
-// (absent and null give nullopt). The operation receives T.
+// An argument read from the argument object under `key` with the record codec
+// (app/foundation/json_record.hpp); T = std::optional<U> makes it optional (absent and null give
+// nullopt). The operation receives T.
 template <class T>
 struct ArgSpec {
   std::string_view key;
@@ -141,7 +142,7 @@ bool decode_argument(const Invocation& invocation, std::string_view key, T& out,
     }
   }
   std::string error;
-  if (!Codec<T>::decode(*value, out, error)) {
+  if (!json::decode(*value, out, error)) {
     failure.text = argument_error_text(key, invocation.name, error);
     return false;
   }
@@ -213,10 +214,10 @@ struct Spec<LeasedArgSpec<T>> {
         return true;
       }
       error = missing_key_detail(inv.name, spec.key);
-    } else if (Codec<T>::decode(*value, out, error)) {
+    } else if (json::decode(*value, out, error)) {
       return true;
     }
-    f.error = CommandError::serialization(error);
+    f.error = CommandError::serialization("request", error);
     return false;
   }
   static T pass(Stored& stored) { return std::move(stored); }
@@ -264,7 +265,7 @@ bool encodable(const json::Value& value);
 
 template <class T>
 CallOutcome encode_outcome(std::string_view command, const T& value) {
-  json::Value encoded = Codec<T>::encode(value);
+  json::Value encoded = json::encode(value);
   if (!encodable(encoded)) return CallOutcome::text(encoding_error_text(command));
   return CallOutcome::ok(std::move(encoded));
 }

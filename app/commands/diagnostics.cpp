@@ -5,15 +5,12 @@
 #include <system_error>
 #include <thread>
 
-#include "app/commands/codec.hpp"
 #include "app/foundation/diagnostic_filter.hpp"
 #include "app/foundation/redaction.hpp"
 #include "app/foundation/thread_name.hpp"
 
 namespace varnel::app::diagnostics {
 namespace {
-
-using commands::read_field;
 
 constexpr std::size_t kMaxEventCodeBytes = 96;
 constexpr std::size_t kMaxTargetBytes = 128;
@@ -96,53 +93,6 @@ void run_expiry_timer(std::string previous, std::uint64_t seconds, std::uint64_t
 
 }  // namespace
 
-bool decode_json(const json::Value& value, WebviewDiagnosticInput& out, std::string& error) {
-  json::ObjectReader r(value, "input");
-  if (!read_field(r, "event", out.event) || !read_field(r, "message", out.message) ||
-      !read_field(r, "stack", out.stack) || !r.no_other_keys()) {
-    error = r.error();
-    return false;
-  }
-  return true;
-}
-
-bool decode_json(const json::Value& value, WebviewDiagnosticEventInput& out, std::string& error) {
-  json::ObjectReader r(value, "event");
-  if (!read_field(r, "level", out.level) || !read_field(r, "target", out.target) ||
-      !read_field(r, "event", out.event) || !read_field(r, "message", out.message) ||
-      !read_field(r, "stack", out.stack)) {
-    error = r.error();
-    return false;
-  }
-  // Any JSON value; whether it is an object is checked when the event is recorded.
-  const json::Value* fields = r.find("fields");
-  out.fields = fields != nullptr ? *fields : json::Value(nullptr);
-  if (!r.no_other_keys()) {
-    error = r.error();
-    return false;
-  }
-  return true;
-}
-
-bool decode_json(const json::Value& value, WebviewDiagnosticBatchInput& out, std::string& error) {
-  json::ObjectReader r(value, "input");
-  if (!read_field(r, "events", out.events) || !r.no_other_keys()) {
-    error = r.error();
-    return false;
-  }
-  return true;
-}
-
-bool decode_json(const json::Value& value, SetDiagnosticFilterInput& out, std::string& error) {
-  json::ObjectReader r(value, "input");
-  if (!read_field(r, "filter", out.filter) ||
-      !read_field(r, "expiresInSeconds", out.expires_in_seconds) || !r.no_other_keys()) {
-    error = r.error();
-    return false;
-  }
-  return true;
-}
-
 Result<void> record_event(const WebviewDiagnosticEventInput& input) {
   const std::string code = event_code(input.event);
   const std::string target = event_target(input.target);
@@ -196,7 +146,7 @@ Result<void> record_webview_diagnostic_batch(const WebviewDiagnosticBatchInput& 
   json::CountingSink sink(kMaxBatchBytes);
   if (auto written = json::write_compact(encoded, sink); !written) {
     if (written.error() == json::WriteError::kInvalidUtf8) {
-      return fail(CommandError::serialization("a diagnostic batch holds text that is not UTF-8"));
+      return fail(CommandError::serialization("diagnostic report", "a diagnostic batch holds text that is not UTF-8"));
     }
     return fail("diagnostic_batch_too_large", "A diagnostic batch can contain at most " +
                                                   std::to_string(kMaxBatchBytes) +

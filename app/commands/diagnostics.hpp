@@ -13,6 +13,7 @@
 
 #include "app/foundation/error.hpp"
 #include "app/foundation/json.hpp"
+#include "app/foundation/json_record.hpp"
 #include "app/foundation/logging.hpp"
 
 namespace varnel::app::diagnostics {
@@ -27,6 +28,11 @@ struct WebviewDiagnosticInput {
   std::string message;
   std::optional<std::string> stack;
 };
+constexpr auto json_record(json::Tag<WebviewDiagnosticInput>) {
+  using R = WebviewDiagnosticInput;
+  return json::record<R>("WebviewDiagnosticInput", json::required("event", &R::event),
+                         json::required("message", &R::message), json::optional("stack", &R::stack));
+}
 
 struct WebviewDiagnosticEventInput {
   std::string level;
@@ -34,22 +40,33 @@ struct WebviewDiagnosticEventInput {
   std::string event;
   std::string message;
   std::optional<std::string> stack;
-  json::Value fields;  // null when absent
+  json::Value fields;  // any JSON value, null when absent; whether it is an object is checked when the event is recorded
 };
+constexpr auto json_record(json::Tag<WebviewDiagnosticEventInput>) {
+  using R = WebviewDiagnosticEventInput;
+  return json::record<R>("WebviewDiagnosticEventInput", json::required("level", &R::level),
+                         json::required("target", &R::target), json::required("event", &R::event),
+                         json::required("message", &R::message), json::optional("stack", &R::stack),
+                         json::defaulted("fields", &R::fields));
+}
 
 struct WebviewDiagnosticBatchInput {
   std::vector<WebviewDiagnosticEventInput> events;
 };
+constexpr auto json_record(json::Tag<WebviewDiagnosticBatchInput>) {
+  using R = WebviewDiagnosticBatchInput;
+  return json::record<R>("WebviewDiagnosticBatchInput", json::required("events", &R::events));
+}
 
 struct SetDiagnosticFilterInput {
   std::string filter;
   std::optional<std::uint64_t> expires_in_seconds;
 };
-
-bool decode_json(const json::Value& value, WebviewDiagnosticInput& out, std::string& error);
-bool decode_json(const json::Value& value, WebviewDiagnosticEventInput& out, std::string& error);
-bool decode_json(const json::Value& value, WebviewDiagnosticBatchInput& out, std::string& error);
-bool decode_json(const json::Value& value, SetDiagnosticFilterInput& out, std::string& error);
+constexpr auto json_record(json::Tag<SetDiagnosticFilterInput>) {
+  using R = SetDiagnosticFilterInput;
+  return json::record<R>("SetDiagnosticFilterInput", json::required("filter", &R::filter),
+                         json::optional("expiresInSeconds", &R::expires_in_seconds));
+}
 
 // Checks and writes one interface event. A failure (fields that are not an object, then an
 // unknown level) writes nothing.

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "app/foundation/error_json.hpp"
 #include "app/foundation/logging.hpp"
 
 namespace varnel::app::commands {
@@ -11,7 +12,7 @@ CallOutcome CallOutcome::ok(json::Value result) {
 }
 
 CallOutcome CallOutcome::error(const CommandError& error) {
-  return CallOutcome{false, error.to_json()};
+  return CallOutcome{false, json::encode(error)};
 }
 
 CallOutcome CallOutcome::text(std::string message) {

@@ -5,7 +5,6 @@
 #include <system_error>
 
 #include "app/commands/app_context.hpp"
-#include "app/commands/codec.hpp"
 #include "app/commands/session_gate.hpp"
 #include "app/platform/app_paths.hpp"
 #include "app/platform/identifiers.hpp"
@@ -21,41 +20,31 @@ constexpr std::uintmax_t kMaxReceiptBytes = 65536;
 
 // Reads the receipt that a completed live restore leaves in the application data folder: null
 // when there is none, the receipt when it is well formed, an error otherwise.
-Result<json::Value> read_restore_receipt(const fs::path& root) {
+Result<std::optional<RestoreReceipt>> read_restore_receipt(const fs::path& root) {
   const fs::path path = root / kReceiptFileName;
   std::error_code error;
   const auto status = fs::status(path, error);
   if (error && error != std::errc::no_such_file_or_directory) {
     return fail(CommandError::io("could not inspect the restore receipt: " + error.message()));
   }
-  if (!fs::exists(status)) return json::Value(nullptr);
+  if (!fs::exists(status)) return std::optional<RestoreReceipt>();
   const auto size = fs::file_size(path, error);
   if (error) return fail(CommandError::io("could not read the restore receipt: " + error.message()));
   if (size > kMaxReceiptBytes) {
-    return fail(CommandError::serialization("the restore receipt is larger than 65536 bytes"));
+    return fail(CommandError::serialization("restore receipt", "the restore receipt is larger than 65536 bytes"));
   }
   std::ifstream in(path, std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (!in.good() && !in.eof()) return fail(CommandError::io("could not read the restore receipt"));
   auto parsed = json::parse_strict(text);
-  if (!parsed) return fail(CommandError::serialization("restore receipt: " + parsed.error()));
+  if (!parsed) return fail(CommandError::serialization("restore receipt", "restore receipt: " + parsed.error()));
 
-  json::ObjectReader r(*parsed, "receipt");
-  std::string operation_id;
-  std::uint64_t count = 0;
-  bool flag = false;
-  bool ok = commands::read_field(r, "operationId", operation_id);
-  for (const char* key : {"deckCount", "cardCount", "documentCount", "templateCount",
-                          "reviewCount", "assetCount"}) {
-    ok = ok && commands::read_field(r, key, count);
-  }
-  ok = ok && commands::read_field(r, "restartRequired", flag) &&
-       commands::read_field(r, "completed", flag) && r.no_other_keys();
-  if (!ok) return fail(CommandError::serialization("restore receipt: " + r.error()));
-  if (auto valid = platform::validate_entity_id(operation_id, "restore operation"); !valid) {
+  auto receipt = json::decode<RestoreReceipt>(*parsed);
+  if (!receipt) return fail(CommandError::serialization("restore receipt", "restore receipt: " + receipt.error()));
+  if (auto valid = platform::validate_entity_id(receipt->operation_id, "restore operation"); !valid) {
     return fail(std::move(valid).error());
   }
-  return std::move(*parsed);
+  return std::optional<RestoreReceipt>(std::move(*receipt));
 }
 
 }  // namespace

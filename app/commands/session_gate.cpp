@@ -16,16 +16,6 @@ CommandError recovery_required() {
 
 }  // namespace
 
-json::Value SessionStatus::to_json() const {
-  json::Value out = json::Value::object();
-  out["generation"] = generation;
-  out["ready"] = ready;
-  out["restoring"] = restoring;
-  out["recoveryRequired"] = recovery_required;
-  out["lastRestore"] = last_restore;
-  return out;
-}
-
 Lease& Lease::operator=(Lease&& other) noexcept {
   if (this != &other) {
     release();
@@ -147,12 +137,10 @@ Result<std::optional<std::uint64_t>> requested_generation(const commands::Payloa
   if (value == nullptr || !value->is_object()) return std::optional<std::uint64_t>();
   auto member = value->find("libraryGeneration");
   if (member == value->end() || member->is_null()) return std::optional<std::uint64_t>();
-  // The strict decoder keeps written integers as integers: 1.0 and 1e0 are floating point.
-  if (member->is_number_unsigned()) return std::optional<std::uint64_t>(member->get<std::uint64_t>());
-  if (member->is_number_integer() && member->get<std::int64_t>() >= 0) {
-    return std::optional<std::uint64_t>(static_cast<std::uint64_t>(member->get<std::int64_t>()));
-  }
-  return fail(kInvalidGenerationCode, kInvalidGenerationMessage);
+  // 1.0 and 1e0 are not integers.
+  auto generation = json::integer_value<std::uint64_t>(*member);
+  if (!generation) return fail(kInvalidGenerationCode, kInvalidGenerationMessage);
+  return std::optional<std::uint64_t>(*generation);
 }
 
 void handle(commands::Invocation invocation) {

@@ -11,10 +11,12 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "app/commands/invocation.hpp"
 #include "app/foundation/error.hpp"
 #include "app/foundation/json.hpp"
+#include "app/foundation/json_record.hpp"
 #include "app/foundation/poisonable_mutex.hpp"
 
 namespace varnel::app {
@@ -37,6 +39,31 @@ inline constexpr const char* kInvalidGenerationCode = "invalid_library_generatio
 inline constexpr const char* kInvalidGenerationMessage =
     "The library generation must be a nonnegative integer.";
 
+// The receipt a completed live restore leaves in the application data folder
+// ("library-last-restore.json").
+struct RestoreReceipt {
+  std::string operation_id;
+  std::uint64_t deck_count = 0;
+  std::uint64_t card_count = 0;
+  std::uint64_t document_count = 0;
+  std::uint64_t template_count = 0;
+  std::uint64_t review_count = 0;
+  std::uint64_t asset_count = 0;
+  bool restart_required = false;
+  bool completed = false;
+};
+constexpr auto json_record(json::Tag<RestoreReceipt>) {
+  using R = RestoreReceipt;
+  return json::record<R>("RestoreReceipt", json::required("operationId", &R::operation_id),
+                         json::required("deckCount", &R::deck_count), json::required("cardCount", &R::card_count),
+                         json::required("documentCount", &R::document_count),
+                         json::required("templateCount", &R::template_count),
+                         json::required("reviewCount", &R::review_count),
+                         json::required("assetCount", &R::asset_count),
+                         json::required("restartRequired", &R::restart_required),
+                         json::required("completed", &R::completed));
+}
+
 // The answer of get_library_session.
 struct SessionStatus {
   std::uint64_t generation = 0;
@@ -46,10 +73,15 @@ struct SessionStatus {
   bool restoring = false;
   bool recovery_required = false;
   // The receipt of the last completed live restore, or null.
-  json::Value last_restore = nullptr;
-
-  json::Value to_json() const;
+  std::optional<RestoreReceipt> last_restore;
 };
+constexpr auto json_record(json::Tag<SessionStatus>) {
+  using R = SessionStatus;
+  return json::record<R>("SessionStatus", json::required("generation", &R::generation),
+                         json::required("ready", &R::ready), json::required("restoring", &R::restoring),
+                         json::required("recoveryRequired", &R::recovery_required),
+                         json::optional("lastRestore", &R::last_restore));
+}
 
 class Session;
 

@@ -46,7 +46,7 @@ Result<json::Value> document_generation_progress(Database& database, std::string
   if (!exists) return fail(std::move(exists).error());
   if (!*exists) return fail("document_not_found", "That document is no longer in the library.");
   auto progress = tasks::document_task_progress(document_id);
-  return progress ? progress->to_json() : json::Value(nullptr);
+  return progress ? json::encode(*progress) : json::Value(nullptr);
 }
 
 }  // namespace
@@ -54,15 +54,11 @@ Result<json::Value> document_generation_progress(Database& database, std::string
 void register_shell_commands(Router& router) {
   // The session status and the platform switches run on the control executor.
   add_sync(router, "get_library_session",
-           [](AppContext& app) -> Result<json::Value> {
-             auto status = library_session::get_library_session(app);
-             if (!status) return fail(std::move(status).error());
-             return status->to_json();
-           },
+           [](AppContext& app) { return library_session::get_library_session(app); },
            app_handle);
   add_sync(router, "get_platform_capabilities",
            [](platform::PlatformRuntime& runtime) -> json::Value {
-             return runtime.capabilities->snapshot().to_json();
+             return json::encode(runtime.capabilities->snapshot());
            },
            state<platform::PlatformRuntime>("runtime"));
   // The desktop has no hardware back control: the switch is accepted and changes nothing.
@@ -102,12 +98,12 @@ void register_shell_commands(Router& router) {
   // Diagnostics.
   add_sync(router, "flush_diagnostics", [] { return logging::flush(kFlushWait); });
   add_sync(router, "get_diagnostic_configuration",
-           [] { return logging::snapshot().to_json(); });
+           [] { return json::encode(logging::snapshot()); });
   add_sync(router, "set_diagnostic_filter",
            [](diagnostics::SetDiagnosticFilterInput input) -> Result<json::Value> {
              auto snapshot = diagnostics::set_diagnostic_filter(input);
              if (!snapshot) return fail(std::move(snapshot).error());
-             return snapshot->to_json();
+             return json::encode(*snapshot);
            },
            arg<diagnostics::SetDiagnosticFilterInput>("input"));
   add_sync(router, "record_webview_diagnostic",

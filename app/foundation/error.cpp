@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/foundation/json.hpp"
 #include "app/foundation/logging.hpp"
 
 namespace varnel {
@@ -40,12 +41,12 @@ CommandError CommandError::database(std::string_view error_text, std::source_loc
   return database_at("database_operation_failed", context, error_text);
 }
 
-CommandError CommandError::serialization(std::string_view error_text) {
+CommandError CommandError::serialization(std::string_view subject, std::string_view error_text) {
   json::Value fields = json::Value::object();
   fields["serializationError"] = std::string(error_text);
   logging::emit(logging::LogLevel::Error, "serialization", "serialization_failed",
                 "Structured application data could not be encoded or decoded.", std::move(fields));
-  return CommandError("serialization_error", "The card content could not be read or saved.");
+  return CommandError("serialization_error", "The " + std::string(subject) + " could not be read or saved.");
 }
 
 CommandError CommandError::io(std::string_view error_text) {
@@ -54,13 +55,6 @@ CommandError CommandError::io(std::string_view error_text) {
   logging::emit(logging::LogLevel::Error, "filesystem.operation", "file_operation_failed",
                 "A local file operation failed.", std::move(fields));
   return CommandError("file_error", "The file operation failed. See the varnel diagnostic log for details.");
-}
-
-json::Value CommandError::to_json() const {
-  json::Value out = json::Value::object();
-  out["code"] = code;
-  out["message"] = message;
-  return out;
 }
 
 std::ostream& operator<<(std::ostream& os, const CommandError& error) {

@@ -2,8 +2,9 @@
 
 // CommandError: the one error that crosses the command boundary. Every operation a command
 // runs returns its result or a CommandError; the command layer hands it to the interface as
-// {"code", "message"}. The wrapping constructors log the low-level detail and return fixed
-// texts, so that no SQL, path or encoder message reaches the interface.
+// {"code", "message"} (its record description is in error_json.hpp, so that this header does not
+// bring the JSON library to every includer). The wrapping constructors log the low-level detail
+// and return fixed texts, so that no SQL, path or encoder message reaches the interface.
 
 #include <ostream>
 #include <source_location>
@@ -11,7 +12,6 @@
 #include <string_view>
 
 #include "app/foundation/expected.hpp"
-#include "app/foundation/json.hpp"
 
 namespace varnel {
 
@@ -29,13 +29,12 @@ struct CommandError {
   // The same with "database_operation_failed" and the caller's file:line as context.
   static CommandError database(std::string_view error_text,
                                std::source_location where = std::source_location::current());
-  // Wraps a JSON encoding or decoding failure, or a description of one.
-  static CommandError serialization(std::string_view error_text);
+  // Wraps a JSON encoding or decoding failure, or a description of one. `subject` names what
+  // could not be read or written, as the learner knows it ("card content", "settings", ...):
+  // the message is "The <subject> could not be read or saved.".
+  static CommandError serialization(std::string_view subject, std::string_view error_text);
   // Wraps a file-system failure.
   static CommandError io(std::string_view error_text);
-
-  // The wire form: {"code": ..., "message": ...}, keys in that order.
-  json::Value to_json() const;
 
   bool operator==(const CommandError&) const = default;
 };

@@ -235,6 +235,15 @@ Value encode(const T& value);
 template <class T>
 Expected<void, WriteError> write(const T& value, Sink& sink);
 
+// Calls fn(key, member) for each field of a described record, in declaration order: code that
+// maps a record onto something else (one stored row per field, say) names each key only here.
+template <class R, class Fn>
+void visit_fields(R& record, Fn&& fn);
+
+// The text of a described enumerator.
+template <class E>
+std::string_view text_of(E value);
+
 // "invalid type: <kind of value>, expected <expected>".
 std::string invalid_type(const Value& value, std::string_view expected);
 
@@ -709,6 +718,19 @@ const TypeInfo& type_of() {
 template <class T>
 bool decode(const Value& value, T& out, std::string& error) {
   return detail::decode_value(value, out, error);
+}
+
+template <class R, class Fn>
+void visit_fields(R& record, Fn&& fn) {
+  static_assert(detail::DescribedRecord<std::remove_const_t<R>>, "visit_fields takes a described record");
+  std::apply([&](const auto&... field) { (fn(field.key, record.*(field.member)), ...); },
+             detail::kRecord<std::remove_const_t<R>>.fields);
+}
+
+template <class E>
+std::string_view text_of(E value) {
+  static_assert(detail::DescribedEnum<E>, "text_of takes a described enumeration");
+  return detail::kEnum<E>.texts[static_cast<std::size_t>(value)];
 }
 
 template <class T>

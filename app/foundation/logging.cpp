@@ -395,16 +395,6 @@ void shutdown() {
   (void)queue->push_waiting(WriterMessage{WriterMessage::Kind::Stop, {}, nullptr});
 }
 
-json::Value DiagnosticConfigSnapshot::to_json() const {
-  json::Value out = json::Value::object();
-  out["filter"] = filter;
-  out["logPath"] = log_path ? json::Value(*log_path) : json::Value(nullptr);
-  out["droppedEvents"] = dropped_events;
-  out["queueCapacity"] = queue_capacity;
-  out["maximumFileBytes"] = maximum_file_bytes;
-  return out;
-}
-
 DiagnosticConfigSnapshot snapshot() {
   LoggingState& s = state();
   DiagnosticConfigSnapshot out;

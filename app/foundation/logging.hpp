@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "app/foundation/json.hpp"
+#include "app/foundation/json_record.hpp"
 
 namespace varnel::logging {
 
@@ -69,10 +70,16 @@ struct DiagnosticConfigSnapshot {
   std::uint64_t dropped_events = 0;
   std::uint64_t queue_capacity = kQueueCapacity;
   std::uint64_t maximum_file_bytes = kMaximumFileBytes;
-
-  // {"filter", "logPath", "droppedEvents", "queueCapacity", "maximumFileBytes"}, in that order.
-  json::Value to_json() const;
 };
+constexpr auto json_record(json::Tag<DiagnosticConfigSnapshot>) {
+  using R = DiagnosticConfigSnapshot;
+  return json::record<R>("DiagnosticConfigSnapshot",
+                         json::required("filter", &R::filter),
+                         json::optional("logPath", &R::log_path),
+                         json::required("droppedEvents", &R::dropped_events),
+                         json::required("queueCapacity", &R::queue_capacity),
+                         json::required("maximumFileBytes", &R::maximum_file_bytes));
+}
 DiagnosticConfigSnapshot snapshot();
 
 // The identifier of this process run in every event: start time in Unix milliseconds and the

@@ -23,59 +23,6 @@ std::string CalendarDate::to_iso_string() const {
 // ---------------------------------------------------------------------------------------------
 // Capabilities
 
-std::string_view to_string(CapabilityState state) {
-  switch (state) {
-    case CapabilityState::Available: return "available";
-    case CapabilityState::PermissionRequired: return "permission_required";
-    case CapabilityState::Denied: return "denied";
-    case CapabilityState::Unavailable: return "unavailable";
-    case CapabilityState::Degraded: return "degraded";
-  }
-  return "unavailable";
-}
-
-json::Value ServiceCapability::to_json() const {
-  json::Value out = json::Value::object();
-  out["state"] = std::string(to_string(state));
-  out["reasonCode"] = reason_code ? json::Value(*reason_code) : json::Value(nullptr);
-  out["canRequestPermission"] = can_request_permission;
-  return out;
-}
-
-json::Value NativeServiceCapabilities::to_json() const {
-  json::Value out = json::Value::object();
-  out["windowMaximizeRestore"] = window_maximize_restore.to_json();
-  out["windowFullScreen"] = window_full_screen.to_json();
-  out["externalFileImport"] = external_file_import.to_json();
-  out["externalFileExport"] = external_file_export.to_json();
-  out["secureSecrets"] = secure_secrets.to_json();
-  out["lifecycleEvents"] = lifecycle_events.to_json();
-  out["localTimeZone"] = local_time_zone.to_json();
-  out["resourceObservation"] = resource_observation.to_json();
-  out["nativePdfRender"] = native_pdf_render.to_json();
-  out["nativePdfTextRescue"] = native_pdf_text_rescue.to_json();
-  out["ocr"] = ocr.to_json();
-  out["camera"] = camera.to_json();
-  out["qrScan"] = qr_scan.to_json();
-  out["haptics"] = haptics.to_json();
-  out["systemShare"] = system_share.to_json();
-  out["localNetwork"] = local_network.to_json();
-  out["backgroundExecution"] = background_execution.to_json();
-  out["browserSignIn"] = browser_sign_in.to_json();
-  out["onDeviceSpeech"] = on_device_speech.to_json();
-  return out;
-}
-
-json::Value PlatformCapabilitySnapshot::to_json() const {
-  json::Value out = json::Value::object();
-  out["schemaVersion"] = schema_version;
-  out["runtimeFamily"] = runtime_family;
-  out["operatingSystem"] = operating_system;
-  out["hardwareBackAvailable"] = hardware_back_available;
-  out["services"] = services.to_json();
-  return out;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Secrets
 

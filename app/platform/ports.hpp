@@ -20,6 +20,7 @@
 #include "app/foundation/error.hpp"
 #include "app/foundation/expected.hpp"
 #include "app/foundation/json.hpp"
+#include "app/foundation/json_record.hpp"
 
 namespace varnel::platform {
 
@@ -81,15 +82,23 @@ class ResourceProbe {
 };
 
 enum class CapabilityState { Available, PermissionRequired, Denied, Unavailable, Degraded };
-std::string_view to_string(CapabilityState state);
+constexpr auto json_enum(json::Tag<CapabilityState>) {
+  return json::enumeration<CapabilityState>(
+      "CapabilityState", {"available", "permission_required", "denied", "unavailable", "degraded"});
+}
+inline std::string_view to_string(CapabilityState state) { return json::text_of(state); }
 
 struct ServiceCapability {
   CapabilityState state = CapabilityState::Unavailable;
   std::optional<std::string> reason_code;
   bool can_request_permission = false;
-
-  json::Value to_json() const;  // {"state", "reasonCode" (null when absent), "canRequestPermission"}
 };
+constexpr auto json_record(json::Tag<ServiceCapability>) {
+  using R = ServiceCapability;
+  return json::record<R>("ServiceCapability", json::required("state", &R::state),
+                         json::optional("reasonCode", &R::reason_code),
+                         json::required("canRequestPermission", &R::can_request_permission));
+}
 
 // The nineteen host services, in their fixed wire order.
 struct NativeServiceCapabilities {
@@ -112,9 +121,25 @@ struct NativeServiceCapabilities {
   ServiceCapability background_execution;
   ServiceCapability browser_sign_in;
   ServiceCapability on_device_speech;
-
-  json::Value to_json() const;
 };
+constexpr auto json_record(json::Tag<NativeServiceCapabilities>) {
+  using R = NativeServiceCapabilities;
+  return json::record<R>(
+      "NativeServiceCapabilities", json::required("windowMaximizeRestore", &R::window_maximize_restore),
+      json::required("windowFullScreen", &R::window_full_screen),
+      json::required("externalFileImport", &R::external_file_import),
+      json::required("externalFileExport", &R::external_file_export),
+      json::required("secureSecrets", &R::secure_secrets), json::required("lifecycleEvents", &R::lifecycle_events),
+      json::required("localTimeZone", &R::local_time_zone),
+      json::required("resourceObservation", &R::resource_observation),
+      json::required("nativePdfRender", &R::native_pdf_render),
+      json::required("nativePdfTextRescue", &R::native_pdf_text_rescue), json::required("ocr", &R::ocr),
+      json::required("camera", &R::camera), json::required("qrScan", &R::qr_scan),
+      json::required("haptics", &R::haptics), json::required("systemShare", &R::system_share),
+      json::required("localNetwork", &R::local_network),
+      json::required("backgroundExecution", &R::background_execution),
+      json::required("browserSignIn", &R::browser_sign_in), json::required("onDeviceSpeech", &R::on_device_speech));
+}
 
 // The whole reply of `get_platform_capabilities`.
 struct PlatformCapabilitySnapshot {
@@ -123,9 +148,15 @@ struct PlatformCapabilitySnapshot {
   std::string operating_system;
   bool hardware_back_available = false;
   NativeServiceCapabilities services;
-
-  json::Value to_json() const;
 };
+constexpr auto json_record(json::Tag<PlatformCapabilitySnapshot>) {
+  using R = PlatformCapabilitySnapshot;
+  return json::record<R>("PlatformCapabilitySnapshot", json::required("schemaVersion", &R::schema_version),
+                         json::required("runtimeFamily", &R::runtime_family),
+                         json::required("operatingSystem", &R::operating_system),
+                         json::required("hardwareBackAvailable", &R::hardware_back_available),
+                         json::required("services", &R::services));
+}
 
 class CapabilityProvider {
  public:

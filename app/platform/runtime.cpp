@@ -10,28 +10,6 @@
 
 namespace varnel::platform {
 
-std::string_view to_string(LifecyclePhase phase) {
-  switch (phase) {
-    case LifecyclePhase::Starting: return "starting";
-    case LifecyclePhase::Foreground: return "foreground";
-    case LifecyclePhase::Background: return "background";
-    case LifecyclePhase::Suspending: return "suspending";
-    case LifecyclePhase::Resuming: return "resuming";
-    case LifecyclePhase::TerminationRequested: return "termination_requested";
-    case LifecyclePhase::Terminating: return "terminating";
-  }
-  return "starting";
-}
-
-json::Value LifecycleSnapshot::to_json() const {
-  json::Value out = json::Value::object();
-  out["schemaVersion"] = schema_version;
-  out["sequence"] = sequence;
-  out["phase"] = std::string(to_string(phase));
-  out["observedAtUtcMillis"] = observed_at_utc_millis;
-  return out;
-}
-
 LifecycleCoordinator::LifecycleCoordinator(std::shared_ptr<const Clock> clock)
     : clock_(std::move(clock)) {}
 

@@ -15,6 +15,7 @@
 
 #include "app/foundation/expected.hpp"
 #include "app/foundation/json.hpp"
+#include "app/foundation/json_record.hpp"
 #include "app/platform/ports.hpp"
 
 namespace varnel::platform {
@@ -28,18 +29,26 @@ enum class LifecyclePhase {
   TerminationRequested,
   Terminating,
 };
-std::string_view to_string(LifecyclePhase phase);
+constexpr auto json_enum(json::Tag<LifecyclePhase>) {
+  return json::enumeration<LifecyclePhase>("LifecyclePhase",
+                                           {"starting", "foreground", "background", "suspending", "resuming",
+                                            "termination_requested", "terminating"});
+}
+inline std::string_view to_string(LifecyclePhase phase) { return json::text_of(phase); }
 
 struct LifecycleSnapshot {
   std::int64_t schema_version = 1;
   std::uint64_t sequence = 0;
   LifecyclePhase phase = LifecyclePhase::Starting;
   std::int64_t observed_at_utc_millis = 0;
-
-  // {"schemaVersion", "sequence", "phase", "observedAtUtcMillis"}: the payload of the event
-  // "varnel-lifecycle".
-  json::Value to_json() const;
 };
+// The payload of the event "varnel-lifecycle".
+constexpr auto json_record(json::Tag<LifecycleSnapshot>) {
+  using R = LifecycleSnapshot;
+  return json::record<R>("LifecycleSnapshot", json::required("schemaVersion", &R::schema_version),
+                         json::required("sequence", &R::sequence), json::required("phase", &R::phase),
+                         json::required("observedAtUtcMillis", &R::observed_at_utc_millis));
+}
 
 inline constexpr std::string_view kLifecycleEvent = "varnel-lifecycle";
 

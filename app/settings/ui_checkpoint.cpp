@@ -6,7 +6,6 @@
 #include <fstream>
 #include <system_error>
 
-#include "app/commands/codec.hpp"
 #include "app/platform/app_paths.hpp"
 #include "app/platform/durable_fs.hpp"
 #include "app/platform/identifiers.hpp"
@@ -15,11 +14,7 @@ namespace varnel::app::ui_checkpoint {
 namespace {
 
 namespace fs = std::filesystem;
-using commands::read_field;
 
-constexpr std::array<std::string_view, 12> kSections = {
-    "home", "overview", "lessons", "podcasts", "decks",    "study-guides",
-    "documents", "notes", "review", "tutor",   "analytics", "settings"};
 constexpr std::array<std::string_view, 7> kLegacySections = {
     "decks", "documents", "cards", "templates", "practice", "analytics", "settings"};
 constexpr std::array<std::string_view, 4> kWorkspaces = {"decks", "search", "transfer",
@@ -45,43 +40,17 @@ CommandError unsupported() {
 fs::path folder(const platform::AppPaths& paths) { return paths.root() / kFolderName; }
 
 // ---------------------------------------------------------------------------------------------
-// Decoding. Member order is free; unknown, duplicate (refused by the strict parser), missing or
-// mistyped members make a file undecodable.
-
-template <std::size_t N>
-bool read_choice(json::ObjectReader& r, std::string_view key, std::string& out,
-                 const std::array<std::string_view, N>& choices) {
-  if (!read_field(r, key, out)) return false;
-  if (!one_of(choices, out)) return r.fail("`" + std::string(key) + "` has an unknown value");
-  return true;
-}
-
-bool decode_return_target(const json::Value& value, CheckpointReturnTarget& out,
-                          std::string& error) {
-  json::ObjectReader r(value, "returnTarget");
-  if (!read_choice(r, "section", out.section, kSections) ||
-      !read_field(r, "flashcardsWorkspace", out.flashcards_workspace) ||
-      !read_field(r, "deckId", out.deck_id) || !r.no_other_keys()) {
-    error = r.error();
-    return false;
-  }
-  return true;
-}
+// The version 1 file
 
 struct LegacyPractice {
   std::string session_id;
   std::int64_t position = 0;
   bool revealed = false;
 };
-
-bool decode_json(const json::Value& value, LegacyPractice& out, std::string& error) {
-  json::ObjectReader r(value, "practice");
-  if (!read_field(r, "sessionId", out.session_id) || !read_field(r, "position", out.position) ||
-      !read_field(r, "revealed", out.revealed) || !r.no_other_keys()) {
-    error = r.error();
-    return false;
-  }
-  return true;
+constexpr auto json_record(json::Tag<LegacyPractice>) {
+  using R = LegacyPractice;
+  return json::record<R>("LegacyPractice", json::required("sessionId", &R::session_id),
+                         json::required("position", &R::position), json::required("revealed", &R::revealed));
 }
 
 struct LegacyCheckpoint {
@@ -94,85 +63,25 @@ struct LegacyCheckpoint {
   std::optional<LegacyPractice> practice;
   std::optional<AnalyticsCheckpoint> analytics;
 };
-
-}  // namespace
-
-bool decode_json(const json::Value& value, CheckpointReturnTarget& out, std::string& error) {
-  return decode_return_target(value, out, error);
+constexpr auto json_record(json::Tag<LegacyCheckpoint>) {
+  using R = LegacyCheckpoint;
+  return json::record<R>("LegacyCheckpoint", json::required("schemaVersion", &R::schema_version),
+                         json::required("updatedAt", &R::updated_at),
+                         json::required("section", &R::section).one_of(kLegacySections),
+                         json::optional("flashcardsWorkspace", &R::flashcards_workspace),
+                         json::optional("deckId", &R::deck_id), json::optional("editorDraftId", &R::editor_draft_id),
+                         json::optional("practice", &R::practice), json::optional("analytics", &R::analytics));
 }
 
-bool decode_json(const json::Value& value, PracticeCheckpoint& out, std::string& error) {
-  json::ObjectReader r(value, "practice");
-  if (!read_field(r, "sessionId", out.session_id) || !read_field(r, "position", out.position) ||
-      !read_field(r, "revealed", out.revealed) ||
-      !read_field(r, "returnTarget", out.return_target) || !r.no_other_keys()) {
-    error = r.error();
-    return false;
-  }
-  return true;
-}
-
-bool decode_json(const json::Value& value, AnalyticsCheckpoint& out, std::string& error) {
-  json::ObjectReader r(value, "analytics");
-  if (!read_field(r, "range", out.range) || !read_field(r, "deckIds", out.deck_ids) ||
-      !read_field(r, "tagIds", out.tag_ids) || !r.no_other_keys()) {
-    error = r.error();
-    return false;
-  }
-  return true;
-}
-
-bool decode_json(const json::Value& value, SaveUiCheckpointInput& out, std::string& error) {
-  json::ObjectReader r(value, "input");
-  if (!read_choice(r, "section", out.section, kSections) ||
-      !read_field(r, "flashcardsWorkspace", out.flashcards_workspace) ||
-      !read_field(r, "deckId", out.deck_id) || !read_field(r, "editorDraftId", out.editor_draft_id) ||
-      !read_field(r, "practice", out.practice) || !read_field(r, "analytics", out.analytics) ||
-      !r.no_other_keys()) {
-    error = r.error();
-    return false;
-  }
-  return true;
-}
-
-namespace {
-
-std::optional<UiCheckpointDto> decode_checkpoint(const json::Value& value) {
-  UiCheckpointDto out;
-  json::ObjectReader r(value, "checkpoint");
-  if (!read_field(r, "schemaVersion", out.schema_version) ||
-      !read_field(r, "updatedAt", out.updated_at) ||
-      !read_choice(r, "section", out.section, kSections) ||
-      !read_field(r, "flashcardsWorkspace", out.flashcards_workspace) ||
-      !read_field(r, "deckId", out.deck_id) || !read_field(r, "editorDraftId", out.editor_draft_id) ||
-      !read_field(r, "practice", out.practice) || !read_field(r, "analytics", out.analytics) ||
-      !r.no_other_keys()) {
-    return std::nullopt;
-  }
-  return out;
-}
-
-std::optional<LegacyCheckpoint> decode_legacy(const json::Value& value) {
-  LegacyCheckpoint out;
-  json::ObjectReader r(value, "checkpoint");
-  if (!read_field(r, "schemaVersion", out.schema_version) ||
-      !read_field(r, "updatedAt", out.updated_at) ||
-      !read_choice(r, "section", out.section, kLegacySections) ||
-      !read_field(r, "flashcardsWorkspace", out.flashcards_workspace) ||
-      !read_field(r, "deckId", out.deck_id) || !read_field(r, "editorDraftId", out.editor_draft_id) ||
-      !read_field(r, "practice", out.practice) || !read_field(r, "analytics", out.analytics) ||
-      !r.no_other_keys()) {
-    return std::nullopt;
-  }
-  return out;
-}
-
-template <class T, class Decode>
-std::optional<T> decode_bytes(const std::string& bytes, Decode decode) {
+// The file's record, or nothing when it does not parse or decode.
+template <class T>
+std::optional<T> decode_bytes(const std::string& bytes) {
   if (bytes.empty()) return std::nullopt;
   auto parsed = json::parse_strict(bytes, json::DecodeLimits{kMaxFileBytes, 64});
   if (!parsed) return std::nullopt;
-  return decode(*parsed);
+  auto decoded = json::decode<T>(*parsed);
+  if (!decoded) return std::nullopt;
+  return std::move(*decoded);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -349,8 +258,8 @@ Result<void> quarantine_invalid_checkpoint(const platform::AppPaths& paths, cons
 }
 
 Result<void> write_checkpoint(const platform::AppPaths& paths, const UiCheckpointDto& checkpoint) {
-  auto text = json::to_compact(encode_json(checkpoint));
-  if (!text) return fail(CommandError::serialization("the interface checkpoint holds invalid text"));
+  auto text = json::to_compact(json::encode(checkpoint));
+  if (!text) return fail(CommandError::serialization("interface checkpoint", "the interface checkpoint holds invalid text"));
   if (text->size() > kMaxFileBytes) {
     return fail("ui_checkpoint_too_large",
                 "The device restoration checkpoint is larger than the supported limit.");
@@ -365,45 +274,7 @@ Result<void> write_checkpoint(const platform::AppPaths& paths, const UiCheckpoin
   return {};
 }
 
-json::Value optional_text(const std::optional<std::string>& text) {
-  return text ? json::Value(*text) : json::Value(nullptr);
-}
-
 }  // namespace
-
-json::Value encode_json(const UiCheckpointDto& c) {
-  json::Value out = json::Value::object();
-  out["schemaVersion"] = c.schema_version;
-  out["updatedAt"] = c.updated_at;
-  out["section"] = c.section;
-  out["flashcardsWorkspace"] = optional_text(c.flashcards_workspace);
-  out["deckId"] = optional_text(c.deck_id);
-  out["editorDraftId"] = optional_text(c.editor_draft_id);
-  if (c.practice) {
-    json::Value target = json::Value::object();
-    target["section"] = c.practice->return_target.section;
-    target["flashcardsWorkspace"] = optional_text(c.practice->return_target.flashcards_workspace);
-    target["deckId"] = optional_text(c.practice->return_target.deck_id);
-    json::Value practice = json::Value::object();
-    practice["sessionId"] = c.practice->session_id;
-    practice["position"] = c.practice->position;
-    practice["revealed"] = c.practice->revealed;
-    practice["returnTarget"] = std::move(target);
-    out["practice"] = std::move(practice);
-  } else {
-    out["practice"] = nullptr;
-  }
-  if (c.analytics) {
-    json::Value analytics = json::Value::object();
-    analytics["range"] = c.analytics->range;
-    analytics["deckIds"] = c.analytics->deck_ids;
-    analytics["tagIds"] = c.analytics->tag_ids;
-    out["analytics"] = std::move(analytics);
-  } else {
-    out["analytics"] = nullptr;
-  }
-  return out;
-}
 
 Result<void> validate_checkpoint(const UiCheckpointDto& c) {
   if (c.schema_version != 2) return fail(unsupported());
@@ -430,7 +301,7 @@ Result<std::optional<UiCheckpointDto>> get_ui_checkpoint(const platform::AppPath
   auto bytes = read_bounded_file(current);
   if (!bytes) return fail(std::move(bytes).error());
   if (*bytes) {
-    auto checkpoint = decode_bytes<UiCheckpointDto>(**bytes, decode_checkpoint);
+    auto checkpoint = decode_bytes<UiCheckpointDto>(**bytes);
     if (checkpoint && validate_checkpoint(*checkpoint)) {
       return std::optional<UiCheckpointDto>(std::move(*checkpoint));
     }
@@ -442,7 +313,7 @@ Result<std::optional<UiCheckpointDto>> get_ui_checkpoint(const platform::AppPath
   auto legacy_bytes = read_bounded_file(legacy);
   if (!legacy_bytes) return fail(std::move(legacy_bytes).error());
   if (!*legacy_bytes) return std::optional<UiCheckpointDto>();
-  auto old = decode_bytes<LegacyCheckpoint>(**legacy_bytes, decode_legacy);
+  auto old = decode_bytes<LegacyCheckpoint>(**legacy_bytes);
   if (!old || !validate_legacy_checkpoint(*old)) {
     if (auto r = quarantine_invalid_checkpoint(paths, legacy, 1); !r) return fail(r.error());
     return std::optional<UiCheckpointDto>();

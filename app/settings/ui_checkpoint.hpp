@@ -7,6 +7,7 @@
 // migrated on first read; a file that fails to decode or validate is moved aside under a
 // quarantine name, never deleted.
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -15,7 +16,8 @@
 
 #include "app/foundation/error.hpp"
 #include "app/foundation/json.hpp"
-#include "app/settings/settings.hpp"
+#include "app/foundation/json_record.hpp"
+#include "app/settings/settings_storage.hpp"
 
 namespace varnel::platform {
 class AppPaths;
@@ -30,12 +32,26 @@ inline constexpr std::size_t kMaxFileBytes = 65536;
 inline constexpr std::size_t kMaxAnalyticsIds = 2000;
 inline constexpr std::int64_t kMaxPracticePosition = 1000000;
 
+inline constexpr std::array<std::string_view, 12> kSections = {
+    "home", "overview", "lessons", "podcasts", "decks",    "study-guides",
+    "documents", "notes", "review", "tutor",   "analytics", "settings"};
+
+// The records below are decoded strictly: member order is free; unknown, duplicate (refused by
+// the strict parser), missing or mistyped members make a file or an argument undecodable, and
+// so does a section outside kSections.
+
 struct CheckpointReturnTarget {
   std::string section;
   std::optional<std::string> flashcards_workspace;
   std::optional<std::string> deck_id;
   bool operator==(const CheckpointReturnTarget&) const = default;
 };
+constexpr auto json_record(json::Tag<CheckpointReturnTarget>) {
+  using R = CheckpointReturnTarget;
+  return json::record<R>("CheckpointReturnTarget", json::required("section", &R::section).one_of(kSections),
+                         json::optional("flashcardsWorkspace", &R::flashcards_workspace),
+                         json::optional("deckId", &R::deck_id));
+}
 
 struct PracticeCheckpoint {
   std::string session_id;
@@ -44,6 +60,12 @@ struct PracticeCheckpoint {
   CheckpointReturnTarget return_target;
   bool operator==(const PracticeCheckpoint&) const = default;
 };
+constexpr auto json_record(json::Tag<PracticeCheckpoint>) {
+  using R = PracticeCheckpoint;
+  return json::record<R>("PracticeCheckpoint", json::required("sessionId", &R::session_id),
+                         json::required("position", &R::position), json::required("revealed", &R::revealed),
+                         json::required("returnTarget", &R::return_target));
+}
 
 struct AnalyticsCheckpoint {
   std::string range;
@@ -51,6 +73,11 @@ struct AnalyticsCheckpoint {
   std::vector<std::string> tag_ids;
   bool operator==(const AnalyticsCheckpoint&) const = default;
 };
+constexpr auto json_record(json::Tag<AnalyticsCheckpoint>) {
+  using R = AnalyticsCheckpoint;
+  return json::record<R>("AnalyticsCheckpoint", json::required("range", &R::range),
+                         json::required("deckIds", &R::deck_ids), json::required("tagIds", &R::tag_ids));
+}
 
 // The version 2 file and the command reply.
 struct UiCheckpointDto {
@@ -64,6 +91,16 @@ struct UiCheckpointDto {
   std::optional<AnalyticsCheckpoint> analytics;
   bool operator==(const UiCheckpointDto&) const = default;
 };
+// All eight keys in this order, absent values as null.
+constexpr auto json_record(json::Tag<UiCheckpointDto>) {
+  using R = UiCheckpointDto;
+  return json::record<R>("UiCheckpointDto", json::required("schemaVersion", &R::schema_version),
+                         json::required("updatedAt", &R::updated_at),
+                         json::required("section", &R::section).one_of(kSections),
+                         json::optional("flashcardsWorkspace", &R::flashcards_workspace),
+                         json::optional("deckId", &R::deck_id), json::optional("editorDraftId", &R::editor_draft_id),
+                         json::optional("practice", &R::practice), json::optional("analytics", &R::analytics));
+}
 
 // The argument of save_ui_checkpoint.
 struct SaveUiCheckpointInput {
@@ -74,10 +111,13 @@ struct SaveUiCheckpointInput {
   std::optional<PracticeCheckpoint> practice;
   std::optional<AnalyticsCheckpoint> analytics;
 };
-
-// All eight keys in their order, absent values as null.
-json::Value encode_json(const UiCheckpointDto& checkpoint);
-bool decode_json(const json::Value& value, SaveUiCheckpointInput& out, std::string& error);
+constexpr auto json_record(json::Tag<SaveUiCheckpointInput>) {
+  using R = SaveUiCheckpointInput;
+  return json::record<R>("SaveUiCheckpointInput", json::required("section", &R::section).one_of(kSections),
+                         json::optional("flashcardsWorkspace", &R::flashcards_workspace),
+                         json::optional("deckId", &R::deck_id), json::optional("editorDraftId", &R::editor_draft_id),
+                         json::optional("practice", &R::practice), json::optional("analytics", &R::analytics));
+}
 
 // The saved checkpoint, or nothing. A stored file that fails to decode or validate is
 // quarantined and answered as nothing; only file errors and the failures of migrating a valid

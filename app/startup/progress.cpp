@@ -16,15 +16,6 @@ std::uint32_t next_sequence(const std::optional<Snapshot>& current) {
 
 }  // namespace
 
-json::Value Snapshot::to_json() const {
-  json::Value out = json::Value::object();
-  out["sequence"] = sequence;
-  out["message"] = message;
-  out["completed"] = completed;
-  out["permille"] = permille ? json::Value(*permille) : json::Value(nullptr);
-  return out;
-}
-
 std::optional<Snapshot> ProgressState::snapshot() const {
   std::lock_guard lock(mutex_);
   return current_;
@@ -36,7 +27,7 @@ void install(AppContext& app) {
   app.listen(kProgressRequestEvent, [context](const json::Value&) {
     auto state = context->state<ProgressState>();
     if (!state) return;
-    if (auto current = state->snapshot()) context->emit(kProgressEvent, current->to_json());
+    if (auto current = state->snapshot()) context->emit(kProgressEvent, json::encode(*current));
   });
 }
 
@@ -56,7 +47,7 @@ void publish(const AppContext& app, std::string message, bool completed) {
     }
     state->current_ = report;
   }
-  app.emit(kProgressEvent, report.to_json());
+  app.emit(kProgressEvent, json::encode(report));
 }
 
 void publish_permille(const AppContext& app, std::uint32_t permille) {
@@ -71,7 +62,7 @@ void publish_permille(const AppContext& app, std::uint32_t permille) {
     report.permille = static_cast<std::uint16_t>(permille > 1000 ? 1000 : permille);
     state->current_ = report;
   }
-  app.emit(kProgressEvent, report.to_json());
+  app.emit(kProgressEvent, json::encode(report));
 }
 
 void report_upgrade_progress(const AppContext& app, const std::string& stage) {

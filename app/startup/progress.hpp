@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/foundation/json.hpp"
+#include "app/foundation/json_record.hpp"
 
 namespace varnel::app {
 class AppContext;
@@ -27,11 +28,16 @@ struct Snapshot {
   std::optional<std::uint16_t> permille;  // 0 to 1000; absent until reported
   std::uint32_t sequence = 0;             // the first report is 1
   bool completed = false;
-
-  // {"sequence", "message", "completed", "permille"}, permille null when absent.
-  json::Value to_json() const;
   bool operator==(const Snapshot&) const = default;
 };
+constexpr auto json_record(json::Tag<Snapshot>) {
+  using R = Snapshot;
+  return json::record<R>("LibraryUpgradeProgress",
+                         json::required("sequence", &R::sequence),
+                         json::required("message", &R::message),
+                         json::required("completed", &R::completed),
+                         json::optional("permille", &R::permille));
+}
 
 // The application's progress state: the current report, empty until the first one.
 class ProgressState {

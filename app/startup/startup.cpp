@@ -175,7 +175,7 @@ Expected<void, std::string> Sequence::run() {
   std::optional<activation::UpgradeCheckpoint> checkpoint;
   if (const auto* plan = std::get_if<upgrade::UpgradePlan>(&preflight)) {
     logging::emit(LogLevel::Info, kStartupTarget, "library_upgrade_required",
-                  "Read-only admission identified a supported library upgrade.", plan->to_json());
+                  "Read-only admission identified a supported library upgrade.", json::encode(*plan));
     if (auto text = injected(stage::kUpgradeCandidate)) {
       return failure(stage::kUpgradeCandidate, *text);
     }
@@ -253,7 +253,7 @@ Expected<void, std::string> Sequence::run() {
   // 24. Lifecycle.
   const platform::LifecycleSnapshot snapshot =
       runtime.lifecycle->transition(platform::LifecyclePhase::Foreground);
-  app_.emit(platform::kLifecycleEvent, snapshot.to_json());
+  app_.emit(platform::kLifecycleEvent, json::encode(snapshot));
 
   // 25. Started.
   json::Value fields = json::Value::object();

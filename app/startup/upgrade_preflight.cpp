@@ -57,15 +57,6 @@ Expected<T, std::string> first_value(Connection& connection, const char* sql) {
 
 }  // namespace
 
-json::Value UpgradePlan::to_json() const {
-  json::Value out = json::Value::object();
-  out["sourceLineage"] = source_lineage;
-  out["sourceVersion"] = source_version;
-  out["targetLineage"] = target_lineage;
-  out["targetVersion"] = target_version;
-  return out;
-}
-
 Expected<void, std::string> verify_integrity(Connection& connection) {
   auto integrity = first_value<std::string>(connection, "PRAGMA integrity_check");
   if (!integrity) {

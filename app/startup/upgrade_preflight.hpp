@@ -14,6 +14,7 @@
 #include <variant>
 
 #include "app/foundation/json.hpp"
+#include "app/foundation/json_record.hpp"
 #include "library/database/sqlite.hpp"
 
 namespace varnel::app::startup::upgrade {
@@ -23,11 +24,16 @@ struct UpgradePlan {
   std::int64_t source_version = 0;
   std::string target_lineage;
   std::int64_t target_version = 0;
-
-  // {"sourceLineage", "sourceVersion", "targetLineage", "targetVersion"}.
-  json::Value to_json() const;
   bool operator==(const UpgradePlan&) const = default;
 };
+constexpr auto json_record(json::Tag<UpgradePlan>) {
+  using R = UpgradePlan;
+  return json::record<R>("UpgradePlan",
+                         json::required("sourceLineage", &R::source_lineage),
+                         json::required("sourceVersion", &R::source_version),
+                         json::required("targetLineage", &R::target_lineage),
+                         json::required("targetVersion", &R::target_version));
+}
 
 // A library that must not be touched; the message is shown to the learner.
 struct Refusal {

@@ -192,7 +192,7 @@ Result<ValidatedContent> validate_content(const json::Value& question, const jso
     json::CountingSink counter(kMaxDocumentBytes);
     if (auto measured = json::write_compact(*copy, counter); !measured) {
       if (measured.error() == json::WriteError::kInvalidUtf8) {
-        return fail(CommandError::serialization("a card side holds text that is not UTF-8"));
+        return fail(CommandError::serialization("card content", "a card side holds text that is not UTF-8"));
       }
       return fail("card_content_too_large", "Each side of a flashcard must be smaller than 1 MB before images.");
     }

@@ -62,7 +62,7 @@ Result<void> check_budgets(const json::Value& document) {
   json::CountingSink counter(kMaxDocumentBytes);
   if (auto measured = json::write_compact(document, counter); !measured) {
     if (measured.error() == json::WriteError::kInvalidUtf8) {
-      return fail(CommandError::serialization("a rich document holds text that is not UTF-8"));
+      return fail(CommandError::serialization("card content", "a rich document holds text that is not UTF-8"));
     }
     return fail("card_content_too_large", "Each side must be smaller than 1 MB before managed assets.");
   }
@@ -74,7 +74,7 @@ Result<void> check_budgets(const json::Value& document) {
 Result<std::string> bounded_json(const json::Value& document) {
   if (auto checked = check_budgets(document); !checked) return fail(checked.error());
   auto text = json::to_compact(document);
-  if (!text) return fail(CommandError::serialization("a rich document could not be written"));
+  if (!text) return fail(CommandError::serialization("card content", "a rich document could not be written"));
   return std::move(*text);
 }
 

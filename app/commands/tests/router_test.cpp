@@ -18,20 +18,9 @@ struct Sample {
   std::string name;
   std::optional<std::uint64_t> count;
 };
-bool decode_json(const json::Value& value, Sample& out, std::string& error) {
-  json::ObjectReader reader(value, "sample");
-  if (!read_field(reader, "name", out.name) || !read_field(reader, "count", out.count) ||
-      !reader.no_other_keys()) {
-    error = reader.error();
-    return false;
-  }
-  return true;
-}
-json::Value encode_json(const Sample& sample) {
-  json::Value out = json::Value::object();
-  out["name"] = sample.name;
-  out["count"] = sample.count ? json::Value(*sample.count) : json::Value(nullptr);
-  return out;
+constexpr auto json_record(json::Tag<Sample>) {
+  return json::record<Sample>("Sample", json::required("name", &Sample::name),
+                              json::optional("count", &Sample::count));
 }
 }  // namespace test_records
 
@@ -102,7 +91,7 @@ class AdapterPattern : public ::testing::Test {
                    add_sync(
                        router, "test_echo_record",
                        [](Sample input, std::optional<std::int64_t> limit) -> Result<json::Value> {
-                         json::Value out = encode_json(input);
+                         json::Value out = json::encode(input);
                          out["limit"] = limit ? json::Value(*limit) : json::Value(nullptr);
                          return out;
                        },

@@ -164,7 +164,7 @@ TEST(SessionGate, StatusJsonKeepsItsKeyOrder) {
   SessionStatus status;
   status.generation = 3;
   status.ready = true;
-  EXPECT_EQ(*json::to_compact(status.to_json()),
+  EXPECT_EQ(*json::to_compact(json::encode(status)),
             R"({"generation":3,"ready":true,"restoring":false,"recoveryRequired":false,"lastRestore":null})");
 }
 

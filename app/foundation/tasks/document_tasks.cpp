@@ -26,11 +26,6 @@ CommandError registry_unavailable() {
                       "The document task registry is unavailable. Restart varnel and try again.");
 }
 
-template <class T>
-json::Value optional_json(const std::optional<T>& value) {
-  return value ? json::Value(*value) : json::Value(nullptr);
-}
-
 bool starts_provider_conversation(std::string_view phase) {
   return phase == "outline" || phase == "curating" || phase == "generating";
 }
@@ -38,49 +33,6 @@ bool starts_provider_conversation(std::string_view phase) {
 thread_local const ActiveDocumentTask* t_current_task = nullptr;
 
 }  // namespace
-
-json::Value DocumentTaskProgress::to_json() const {
-  json::Value out = json::Value::object();
-  out["startedAt"] = started_at;
-  out["phase"] = phase;
-  out["phaseStartedAt"] = phase_started_at;
-  out["currentWindow"] = optional_json(current_window);
-  out["currentWindowEnd"] = optional_json(current_window_end);
-  out["completedWindows"] = completed_windows;
-  out["totalWindows"] = total_windows;
-  out["currentPageStart"] = optional_json(current_page_start);
-  out["currentPageEnd"] = optional_json(current_page_end);
-  out["currentPartition"] = optional_json(current_partition);
-  out["providerKind"] = optional_json(provider_kind);
-  out["modelId"] = optional_json(model_id);
-  out["requestedReasoningEffort"] = optional_json(requested_reasoning_effort);
-  out["reasoningEffort"] = reasoning_effort;
-  out["currentRequestStartedAt"] = optional_json(current_request_started_at);
-  out["currentRequestStage"] = optional_json(current_request_stage);
-  out["currentRequestBytes"] = optional_json(current_request_bytes);
-  out["currentRequestTextBytes"] = optional_json(current_request_text_bytes);
-  out["currentRequestImageCount"] = optional_json(current_request_image_count);
-  out["currentRequestEvidenceBytes"] = optional_json(current_request_evidence_bytes);
-  out["currentRequestMaxOutputTokens"] = optional_json(current_request_max_output_tokens);
-  out["providerRequestCount"] = provider_request_count;
-  out["retryCount"] = retry_count;
-  out["transientRetryCount"] = transient_retry_count;
-  out["compatibilityRetryCount"] = compatibility_retry_count;
-  out["contractRepairRetryCount"] = contract_repair_retry_count;
-  out["outputCompactionRetryCount"] = output_compaction_retry_count;
-  out["promptTokens"] = prompt_tokens;
-  out["completionTokens"] = completion_tokens;
-  out["reasoningTokens"] = reasoning_tokens;
-  out["totalTokens"] = total_tokens;
-  out["cachedPromptTokens"] = cached_prompt_tokens;
-  out["cacheWriteTokens"] = cache_write_tokens;
-  out["usageReportedRequests"] = usage_reported_requests;
-  out["usageUnreportedRequests"] = usage_unreported_requests;
-  out["providerActivity"] = provider_activity;
-  out["lastProviderActivityAt"] = optional_json(last_provider_activity_at);
-  out["lastModelActivityAt"] = optional_json(last_model_activity_at);
-  return out;
-}
 
 // ---------------------------------------------------------------------------------------------
 // ActiveDocumentTask

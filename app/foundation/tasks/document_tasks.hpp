@@ -18,6 +18,7 @@
 
 #include "app/foundation/error.hpp"
 #include "app/foundation/json.hpp"
+#include "app/foundation/json_record.hpp"
 #include "app/foundation/poisonable_mutex.hpp"
 #include "app/foundation/tasks/activity_gate.hpp"
 #include "app/foundation/tasks/cancellation_signal.hpp"
@@ -66,11 +67,50 @@ struct DocumentTaskProgress {
   std::string provider_activity = "preparing";
   std::optional<std::int64_t> last_provider_activity_at;
   std::optional<std::int64_t> last_model_activity_at;
-
-  // Every key in camelCase, in the order above; absent values as null.
-  json::Value to_json() const;
   bool operator==(const DocumentTaskProgress&) const = default;
 };
+constexpr auto json_record(json::Tag<DocumentTaskProgress>) {
+  using R = DocumentTaskProgress;
+  return json::record<R>("DocumentTaskProgress",
+                         json::required("startedAt", &R::started_at),
+                         json::required("phase", &R::phase),
+                         json::required("phaseStartedAt", &R::phase_started_at),
+                         json::optional("currentWindow", &R::current_window),
+                         json::optional("currentWindowEnd", &R::current_window_end),
+                         json::required("completedWindows", &R::completed_windows),
+                         json::required("totalWindows", &R::total_windows),
+                         json::optional("currentPageStart", &R::current_page_start),
+                         json::optional("currentPageEnd", &R::current_page_end),
+                         json::optional("currentPartition", &R::current_partition),
+                         json::optional("providerKind", &R::provider_kind),
+                         json::optional("modelId", &R::model_id),
+                         json::optional("requestedReasoningEffort", &R::requested_reasoning_effort),
+                         json::required("reasoningEffort", &R::reasoning_effort),
+                         json::optional("currentRequestStartedAt", &R::current_request_started_at),
+                         json::optional("currentRequestStage", &R::current_request_stage),
+                         json::optional("currentRequestBytes", &R::current_request_bytes),
+                         json::optional("currentRequestTextBytes", &R::current_request_text_bytes),
+                         json::optional("currentRequestImageCount", &R::current_request_image_count),
+                         json::optional("currentRequestEvidenceBytes", &R::current_request_evidence_bytes),
+                         json::optional("currentRequestMaxOutputTokens", &R::current_request_max_output_tokens),
+                         json::required("providerRequestCount", &R::provider_request_count),
+                         json::required("retryCount", &R::retry_count),
+                         json::required("transientRetryCount", &R::transient_retry_count),
+                         json::required("compatibilityRetryCount", &R::compatibility_retry_count),
+                         json::required("contractRepairRetryCount", &R::contract_repair_retry_count),
+                         json::required("outputCompactionRetryCount", &R::output_compaction_retry_count),
+                         json::required("promptTokens", &R::prompt_tokens),
+                         json::required("completionTokens", &R::completion_tokens),
+                         json::required("reasoningTokens", &R::reasoning_tokens),
+                         json::required("totalTokens", &R::total_tokens),
+                         json::required("cachedPromptTokens", &R::cached_prompt_tokens),
+                         json::required("cacheWriteTokens", &R::cache_write_tokens),
+                         json::required("usageReportedRequests", &R::usage_reported_requests),
+                         json::required("usageUnreportedRequests", &R::usage_unreported_requests),
+                         json::required("providerActivity", &R::provider_activity),
+                         json::optional("lastProviderActivityAt", &R::last_provider_activity_at),
+                         json::optional("lastModelActivityAt", &R::last_model_activity_at));
+}
 
 // The durable AI generation operation of a task, owned by the AI runtime. The registry keeps
 // it in the task's slot and finishes it with the work's outcome when the work returns.

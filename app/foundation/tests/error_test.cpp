@@ -1,4 +1,5 @@
 #include "app/foundation/error.hpp"
+#include "app/foundation/error_json.hpp"
 
 #include <sstream>
 
@@ -13,10 +14,10 @@ using ErrorTest = varnel::testing::LogFixture;
 
 TEST(CommandErrorWireForm, HasExactlyCodeThenMessage) {
   const CommandError error("library_generation_changed", "The library changed. Reload and try again.");
-  EXPECT_EQ(json::to_compact(error.to_json()).value(),
+  EXPECT_EQ(json::to_compact(json::encode(error)).value(),
             R"({"code":"library_generation_changed","message":"The library changed. Reload and try again."})");
   // An empty message stays empty; nothing is substituted.
-  EXPECT_EQ(json::to_compact(CommandError("x", "").to_json()).value(), R"({"code":"x","message":""})");
+  EXPECT_EQ(json::to_compact(json::encode(CommandError("x", ""))).value(), R"({"code":"x","message":""})");
 }
 
 TEST(CommandErrorWireForm, DebugFormNamesBothFields) {
@@ -33,7 +34,7 @@ TEST_F(ErrorTest, DatabaseFailuresShareOneAnswerAndLogTheirCallSites) {
   const int second_line = __LINE__ - 1;
 
   EXPECT_EQ(first, second);
-  EXPECT_EQ(json::to_compact(first.to_json()).value(),
+  EXPECT_EQ(json::to_compact(json::encode(first)).value(),
             R"({"code":"database_error","message":"The local database operation failed. See the varnel diagnostic log for details."})");
   const auto logged = events_named("database_operation_failed");
   ASSERT_EQ(logged.size(), 2u);
@@ -59,17 +60,25 @@ TEST_F(ErrorTest, DatabaseAtUsesTheCallersEventAndContext) {
   EXPECT_EQ(logged[0]["fields"].dump(), R"({"context":"merge_decks","sqliteError":"constraint failed"})");
 }
 
+TEST_F(ErrorTest, SerializationMessageNamesWhatCouldNotBeRead) {
+  open_log();
+  EXPECT_EQ(CommandError::serialization("settings", "stored theme is not a string"),
+            CommandError("serialization_error", "The settings could not be read or saved."));
+  EXPECT_EQ(CommandError::serialization("interface checkpoint", "bad").message,
+            "The interface checkpoint could not be read or saved.");
+}
+
 TEST_F(ErrorTest, SerializationAndFileFailuresKeepTheirDetailInTheLog) {
   open_log();
-  const CommandError decoding = CommandError::serialization("expected ',' at line 1 column 7");
-  EXPECT_EQ(json::to_compact(decoding.to_json()).value(),
+  const CommandError decoding = CommandError::serialization("card content", "expected ',' at line 1 column 7");
+  EXPECT_EQ(json::to_compact(json::encode(decoding)).value(),
             R"({"code":"serialization_error","message":"The card content could not be read or saved."})");
 
   const std::string path = "/home/learner/Documents/private-notes.pdf";
   const CommandError missing = CommandError::io("No such file or directory: " + path);
   EXPECT_EQ(missing.code, "file_error");
   EXPECT_EQ(missing.message, "The file operation failed. See the varnel diagnostic log for details.");
-  EXPECT_EQ(missing.to_json().dump().find("private-notes"), std::string::npos);
+  EXPECT_EQ(json::encode(missing).dump().find("private-notes"), std::string::npos);
 
   const auto serialization = events_named("serialization_failed");
   ASSERT_EQ(serialization.size(), 1u);

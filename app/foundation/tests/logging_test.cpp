@@ -213,7 +213,7 @@ TEST_F(LoggingTest, AFullQueueDropsAndLaterReportsTheLoss) {
 TEST_F(LoggingTest, BeforeInitializeErrorsStillReachStandardError) {
   EXPECT_TRUE(flush(std::chrono::milliseconds(1)));
   EXPECT_EQ(session_id(), "uninitialized");
-  EXPECT_EQ(snapshot().to_json().dump(),
+  EXPECT_EQ(json::encode(snapshot()).dump(),
             R"({"filter":"info","logPath":null,"droppedEvents":0,"queueCapacity":2048,"maximumFileBytes":2097152})");
   ::testing::internal::CaptureStderr();
   emit(LogLevel::Error, "app", "early_failure", "Failed early.");

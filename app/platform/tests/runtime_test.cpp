@@ -40,7 +40,7 @@ TEST(Lifecycle, SequenceStartsAtOneAndPhasesRepeat) {
     EXPECT_EQ(snapshot.observed_at_utc_millis, 1'700'000'000'123);
     EXPECT_EQ(snapshot.schema_version, 1);
   }
-  const json::Value payload = coordinator.transition(LifecyclePhase::Foreground).to_json();
+  const json::Value payload = json::encode(coordinator.transition(LifecyclePhase::Foreground));
   EXPECT_EQ(*json::to_compact(payload),
             R"({"schemaVersion":1,"sequence":4,"phase":"foreground","observedAtUtcMillis":1700000000123})");
 }
@@ -49,7 +49,7 @@ TEST(Lifecycle, FailingClockGivesZeroAndPhaseNamesAreSnakeCase) {
   LifecycleCoordinator coordinator(std::make_shared<FixedClock>(unexpected(std::string("broken"))));
   const LifecycleSnapshot snapshot = coordinator.transition(LifecyclePhase::TerminationRequested);
   EXPECT_EQ(snapshot.observed_at_utc_millis, 0);
-  EXPECT_EQ(snapshot.to_json()["phase"], "termination_requested");
+  EXPECT_EQ(json::encode(snapshot)["phase"], "termination_requested");
   const std::pair<LifecyclePhase, const char*> names[] = {
       {LifecyclePhase::Starting, "starting"},         {LifecyclePhase::Foreground, "foreground"},
       {LifecyclePhase::Background, "background"},     {LifecyclePhase::Suspending, "suspending"},
@@ -79,7 +79,7 @@ TEST(Lifecycle, ConcurrentTransitionsGetDistinctSequences) {
 }
 
 TEST(Capabilities, DesktopSnapshotListsNineteenServicesInOrder) {
-  const json::Value snapshot = DesktopCapabilityProvider().snapshot().to_json();
+  const json::Value snapshot = json::encode(DesktopCapabilityProvider().snapshot());
   EXPECT_EQ(keys_of(snapshot), (std::vector<std::string>{"schemaVersion", "runtimeFamily",
                                                           "operatingSystem",
                                                           "hardwareBackAvailable", "services"}));

@@ -254,7 +254,7 @@ TEST_F(Settings, ClockFailureWritesNothing) {
 }
 
 TEST(SettingsArgument, DecodesStrictlyWithTheOptionalDefaults) {
-  json::Value full = encode_json(AppSettingsDto{});
+  json::Value full = json::encode(AppSettingsDto{});
   json::Value trimmed = full;
   for (const char* key : {"guidePdfTheme", "guidePdfIncludeNotes", "lectureAudioWithNewLessons",
                           "speechAutoSendSeconds", "displayQuestionOnAnswer"}) {
@@ -262,7 +262,7 @@ TEST(SettingsArgument, DecodesStrictlyWithTheOptionalDefaults) {
   }
   AppSettingsDto decoded;
   std::string error;
-  ASSERT_TRUE(decode_json(trimmed, decoded, error)) << error;
+  ASSERT_TRUE(json::decode(trimmed, decoded, error)) << error;
   EXPECT_EQ(decoded, AppSettingsDto{});
 
   struct Case {
@@ -276,11 +276,11 @@ TEST(SettingsArgument, DecodesStrictlyWithTheOptionalDefaults) {
   for (const auto& c : refused) {
     json::Value changed = full;
     changed[c.key] = c.value;
-    EXPECT_FALSE(decode_json(changed, decoded, error)) << c.key << " " << c.value.dump();
+    EXPECT_FALSE(json::decode(changed, decoded, error)) << c.key << " " << c.value.dump();
   }
   json::Value missing = full;
   missing.erase("theme");
-  EXPECT_FALSE(decode_json(missing, decoded, error));
+  EXPECT_FALSE(json::decode(missing, decoded, error));
 }
 
 TEST_F(Settings, AppInfoNamesTheLibraryFiles) {
@@ -294,7 +294,7 @@ TEST_F(Settings, AppInfoNamesTheLibraryFiles) {
   EXPECT_EQ(info->image_directory, (dir_.path() / "assets" / "images").string());
   EXPECT_EQ(info->diagnostic_log_path, (dir_.path() / "diagnostics" / "varnel.jsonl").string());
   EXPECT_EQ(info->database_schema_version, 26);
-  EXPECT_EQ(encode_json(*info).begin().key(), "appVersion");
+  EXPECT_EQ(json::encode(*info).begin().key(), "appVersion");
 }
 
 }  // namespace

@@ -215,7 +215,7 @@ TEST_F(Checkpoint, LegacyFilesMigrateOnFirstRead) {
     ASSERT_TRUE(got) << got.error();
     ASSERT_TRUE(got->has_value()) << c.legacy_fields;
     const std::string expected = R"({"schemaVersion":2,"updatedAt":77,)" + c.expected + "}";
-    EXPECT_EQ(*json::to_compact(encode_json(**got)), expected);
+    EXPECT_EQ(*json::to_compact(json::encode(**got)), expected);
     EXPECT_EQ(read(kCheckpointFileName), expected);
     EXPECT_FALSE(fs::exists(file(kLegacyFileName)));
     ASSERT_TRUE(clear_ui_checkpoint(paths_));
@@ -244,11 +244,11 @@ TEST_F(Checkpoint, InvalidLegacyFileIsQuarantinedAndAValidCurrentFileWins) {
 TEST(CheckpointArgument, RefusesKeysTheInputDoesNotDeclare) {
   SaveUiCheckpointInput in;
   std::string error;
-  EXPECT_TRUE(decode_json(json::Value{{"section", "home"}}, in, error)) << error;
+  EXPECT_TRUE(json::decode(json::Value{{"section", "home"}}, in, error)) << error;
   for (const char* key : {"schemaVersion", "updatedAt", "other"}) {
-    EXPECT_FALSE(decode_json(json::Value{{"section", "home"}, {key, 2}}, in, error)) << key;
+    EXPECT_FALSE(json::decode(json::Value{{"section", "home"}, {key, 2}}, in, error)) << key;
   }
-  EXPECT_FALSE(decode_json(json::Value{{"section", "library"}}, in, error));
+  EXPECT_FALSE(json::decode(json::Value{{"section", "library"}}, in, error));
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ constexpr std::string_view kMainWindow = "main";
 void announce(const app::AppContext& app, platform::LifecyclePhase phase) {
   auto runtime = app.state<platform::PlatformRuntime>();
   if (!runtime || !runtime->lifecycle) return;
-  app.emit(platform::kLifecycleEvent, runtime->lifecycle->transition(phase).to_json());
+  app.emit(platform::kLifecycleEvent, json::encode(runtime->lifecycle->transition(phase)));
 }
 
 }  // namespace

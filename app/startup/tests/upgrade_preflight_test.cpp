@@ -219,7 +219,7 @@ TEST(PreflightIntegrity, ForeignKeyViolationIsRefused) {
 
 TEST(UpgradePlanJson, KeepsItsKeyOrder) {
   UpgradePlan plan{"varnel-release-v1", 25, "varnel-release-v1", 26};
-  EXPECT_EQ(*json::to_compact(plan.to_json()),
+  EXPECT_EQ(*json::to_compact(json::encode(plan)),
             R"({"sourceLineage":"varnel-release-v1","sourceVersion":25,)"
             R"("targetLineage":"varnel-release-v1","targetVersion":26})");
 }

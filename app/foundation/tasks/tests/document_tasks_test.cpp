@@ -173,7 +173,7 @@ TEST_F(DocumentTasksTest, ProgressStartsWithEveryKeyInOrder) {
   ASSERT_TRUE(reserved.has_value());
   const auto progress = registry_.progress("doc-a");
   ASSERT_TRUE(progress.has_value());
-  EXPECT_EQ(json::to_compact(progress->to_json()).value(),
+  EXPECT_EQ(json::to_compact(json::encode(*progress)).value(),
             R"({"startedAt":1700000000000,"phase":"preparing","phaseStartedAt":1700000000000,)"
             R"("currentWindow":null,"currentWindowEnd":null,"completedWindows":0,"totalWindows":0,)"
             R"("currentPageStart":null,"currentPageEnd":null,"currentPartition":null,"providerKind":null,)"
