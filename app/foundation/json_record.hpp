@@ -217,6 +217,28 @@ constexpr WrapperSpec<W, M> wrapper(std::string_view name, M W::*member) {
   return {name, member};
 }
 
+// A member written from an object that lives elsewhere, or read into its own copy: a record
+// that is written from existing parts refers to them instead of copying them (a large nested
+// value, say). It has the JSON form of T.
+template <class T>
+class Borrowed {
+ public:
+  Borrowed() = default;
+  explicit Borrowed(const T& value) : borrowed_(&value) {}
+
+  const T& get() const { return borrowed_ != nullptr ? *borrowed_ : owned_; }
+  // The decoder's copy.
+  T& owned() {
+    borrowed_ = nullptr;
+    return owned_;
+  }
+  T take() && { return borrowed_ != nullptr ? *borrowed_ : std::move(owned_); }
+
+ private:
+  const T* borrowed_ = nullptr;
+  T owned_{};
+};
+
 // ---------------------------------------------------------------------------------------------
 // Use
 
@@ -278,6 +300,10 @@ template <class T>
 struct IsVector : std::false_type {};
 template <class T, class A>
 struct IsVector<std::vector<T, A>> : std::true_type {};
+template <class T>
+struct IsBorrowed : std::false_type {};
+template <class T>
+struct IsBorrowed<Borrowed<T>> : std::true_type {};
 template <class T>
 struct IsVariant : std::false_type {};
 template <class... T>
@@ -556,6 +582,8 @@ bool decode_value(const Value& value, T& out, std::string& error) {
     }
     out = std::move(list);
     return true;
+  } else if constexpr (IsBorrowed<T>::value) {
+    return decode_value(value, out.owned(), error);
   } else if constexpr (DescribedWrapper<T>) {
     return decode_value(value, out.*(kWrapper<T>.member), error);
   } else if constexpr (DescribedEnum<T>) {
@@ -593,6 +621,8 @@ Value encode_value(const T& value) {
     Value out = Value::array();
     for (const auto& item : value) out.push_back(encode_value(item));
     return out;
+  } else if constexpr (IsBorrowed<T>::value) {
+    return encode_value(value.get());
   } else if constexpr (DescribedWrapper<T>) {
     return encode_value(value.*(kWrapper<T>.member));
   } else if constexpr (DescribedEnum<T>) {
@@ -632,6 +662,8 @@ bool write_value(const T& value, CompactWriter& out) {
       if ((i > 0 && !out.raw(",")) || !write_value(value[i], out)) return false;
     }
     return out.raw("]");
+  } else if constexpr (IsBorrowed<T>::value) {
+    return write_value(value.get(), out);
   } else if constexpr (DescribedWrapper<T>) {
     return write_value(value.*(kWrapper<T>.member), out);
   } else if constexpr (DescribedEnum<T>) {
@@ -711,8 +743,12 @@ TypeInfo make_type_info() {
 
 template <class T>
 const TypeInfo& type_of() {
-  static const TypeInfo info = detail::make_type_info<T>();
-  return info;
+  if constexpr (detail::IsBorrowed<T>::value) {
+    return type_of<std::remove_cvref_t<decltype(std::declval<const T&>().get())>>();
+  } else {
+    static const TypeInfo info = detail::make_type_info<T>();
+    return info;
+  }
 }
 
 template <class T>

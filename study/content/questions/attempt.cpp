@@ -41,7 +41,7 @@ Result<LearnerAnswer> QuestionAttempt::admit_answer(const LearnerAnswer& answer)
 }
 
 Result<LearnerAnswer> QuestionAttempt::admit(const QuestionInstance& instance, const LearnerAnswer& answer) {
-  if (auto size = bounded_size(questions::to_json(answer), kAnswerBudget); !size) return fail(size.error());
+  if (auto size = bounded_size(answer, kAnswerBudget); !size) return fail(size.error());
   if (answer.schema_version != 1) {
     return fail("unsupported_question_response", "This response version is not supported.");
   }

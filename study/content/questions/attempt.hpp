@@ -31,6 +31,10 @@ struct SaveAnswerRequest {
   LearnerAnswer answer;
   bool operator==(const SaveAnswerRequest&) const = default;
 };
+constexpr auto json_record(json::Tag<SaveAnswerRequest>) {
+  using R = SaveAnswerRequest;
+  return json::record<R>("SaveAnswerRequest", json::required("mutationId", &R::mutation_id), json::required("expectedRevision", &R::expected_revision), json::required("answer", &R::answer));
+}
 
 struct CheckAnswerRequest {
   std::string check_id;
@@ -39,6 +43,10 @@ struct CheckAnswerRequest {
   std::int64_t response_time_ms = 0;
   bool operator==(const CheckAnswerRequest&) const = default;
 };
+constexpr auto json_record(json::Tag<CheckAnswerRequest>) {
+  using R = CheckAnswerRequest;
+  return json::record<R>("CheckAnswerRequest", json::required("checkId", &R::check_id), json::required("expectedRevision", &R::expected_revision), json::required("answer", &R::answer), json::required("responseTimeMs", &R::response_time_ms));
+}
 
 struct CheckedAnswer {
   CheckAnswerRequest request;  // its answer in admitted form
@@ -46,6 +54,10 @@ struct CheckedAnswer {
   Evaluation evaluation;
   bool operator==(const CheckedAnswer&) const = default;
 };
+constexpr auto json_record(json::Tag<CheckedAnswer>) {
+  using R = CheckedAnswer;
+  return json::record<R>("CheckedAnswer", json::required("request", &R::request), json::required("checkedAtMs", &R::checked_at_ms), json::required("evaluation", &R::evaluation));
+}
 
 struct RevealAnswerRequest {
   std::string reveal_id;
@@ -53,27 +65,50 @@ struct RevealAnswerRequest {
   std::int64_t response_time_ms = 0;
   bool operator==(const RevealAnswerRequest&) const = default;
 };
+constexpr auto json_record(json::Tag<RevealAnswerRequest>) {
+  using R = RevealAnswerRequest;
+  return json::record<R>("RevealAnswerRequest", json::required("revealId", &R::reveal_id), json::required("expectedRevision", &R::expected_revision), json::required("responseTimeMs", &R::response_time_ms));
+}
 
 struct RevealedAnswer {
   RevealAnswerRequest request;
   std::int64_t revealed_at_ms = 0;
   bool operator==(const RevealedAnswer&) const = default;
 };
+constexpr auto json_record(json::Tag<RevealedAnswer>) {
+  using R = RevealedAnswer;
+  return json::record<R>("RevealedAnswer", json::required("request", &R::request), json::required("revealedAtMs", &R::revealed_at_ms));
+}
 
 struct Answering {
   std::optional<SaveAnswerRequest> saved;
   bool operator==(const Answering&) const = default;
 };
+constexpr auto json_record(json::Tag<Answering>) {
+  using R = Answering;
+  return json::record<R>("Answering", json::optional("saved", &R::saved));
+}
 struct Checked {
   CheckedAnswer record;
   bool operator==(const Checked&) const = default;
 };
+constexpr auto json_record(json::Tag<Checked>) {
+  using R = Checked;
+  return json::record<R>("Checked", json::required("record", &R::record));
+}
 struct Revealed {
   RevealedAnswer record;
   bool operator==(const Revealed&) const = default;
 };
+constexpr auto json_record(json::Tag<Revealed>) {
+  using R = Revealed;
+  return json::record<R>("Revealed", json::required("record", &R::record));
+}
 
 using AttemptState = std::variant<Answering, Checked, Revealed>;
+constexpr auto json_union(json::Tag<AttemptState>) {
+  return json::tagged_union<AttemptState>("AttemptState", "phase", {"answering", "checked", "revealed"});
+}
 
 // What the learner's screen may show of an attempt: the answer-free question and the progress
 // of the current phase (the grade once checked, the hidden answer once revealed).
@@ -108,9 +143,35 @@ struct AttemptView {
 
   // The sorted, distinct asset ids the view refers to.
   Result<std::vector<std::string>> asset_ids() const;
-  json::Value to_json() const;
   bool operator==(const AttemptView&) const = default;
 };
+constexpr auto json_record(json::Tag<AttemptView::AnsweringProgress>) {
+  using R = AttemptView::AnsweringProgress;
+  return json::record<R>("AnsweringProgress", json::optional("savedAnswer", &R::saved_answer));
+}
+constexpr auto json_record(json::Tag<AttemptView::CheckedProgress>) {
+  using R = AttemptView::CheckedProgress;
+  return json::record<R>("CheckedProgress", json::required("checkId", &R::check_id),
+                         json::required("firstAnswer", &R::first_answer),
+                         json::required("responseTimeMs", &R::response_time_ms),
+                         json::required("checkedAtMs", &R::checked_at_ms), json::required("evaluation", &R::evaluation));
+}
+constexpr auto json_record(json::Tag<AttemptView::RevealedProgress>) {
+  using R = AttemptView::RevealedProgress;
+  return json::record<R>("RevealedProgress", json::required("revealId", &R::reveal_id),
+                         json::required("responseTimeMs", &R::response_time_ms),
+                         json::required("revealedAtMs", &R::revealed_at_ms), json::required("answer", &R::answer),
+                         json::optional("explanation", &R::explanation));
+}
+constexpr auto json_union(json::Tag<AttemptView::Progress>) {
+  return json::tagged_union<AttemptView::Progress>("AttemptProgress", "phase", {"answering", "checked", "revealed"});
+}
+constexpr auto json_record(json::Tag<AttemptView>) {
+  using R = AttemptView;
+  return json::record<R>("AttemptView", json::required("instanceId", &R::instance_id),
+                         json::required("revision", &R::revision), json::required("assisted", &R::assisted),
+                         json::required("question", &R::question), json::required("progress", &R::progress));
+}
 
 // The sorted, distinct asset ids of a learner-facing question (an occlusion image excluded).
 Result<std::vector<std::string>> public_question_asset_ids(const PublicQuestion& question);
@@ -155,12 +216,4 @@ class QuestionAttempt {
 };
 
 // JSON forms of the requests, for the command adapters that receive them.
-Expected<SaveAnswerRequest, std::string> decode_save_request(const json::Value& value);
-Expected<CheckAnswerRequest, std::string> decode_check_request(const json::Value& value);
-Expected<RevealAnswerRequest, std::string> decode_reveal_request(const json::Value& value);
-json::Value to_json(const SaveAnswerRequest& request);
-json::Value to_json(const CheckAnswerRequest& request);
-json::Value to_json(const RevealAnswerRequest& request);
-json::Value to_json(const AttemptState& state);
-
 }  // namespace varnel::study::cards::questions

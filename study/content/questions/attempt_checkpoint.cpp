@@ -4,7 +4,6 @@
 // answers and grade must be exactly what the frozen question yields today.
 
 #include "study/content/identifiers.hpp"
-#include "study/content/questions/json_read.hpp"
 #include "study/content/questions/attempt.hpp"
 #include "study/content/questions/metadata.hpp"
 
@@ -15,170 +14,47 @@ Unexpected<CommandError> invalid(std::string message) { return fail("invalid_que
 
 constexpr std::string_view kMalformed = "The attempt has an unsupported or malformed structure.";
 
-template <class T, class Decode>
-bool nested(json::ObjectReader& r, std::string_view key, T& out, Decode decode) {
-  json::Value member;
-  if (!r.required(key, member)) return false;
-  auto decoded = decode(member);
-  if (!decoded) return r.fail(std::string(key) + ": " + decoded.error());
-  out = std::move(*decoded);
-  return true;
-}
-
-Expected<CheckedAnswer, std::string> decode_checked(const json::Value& value) {
-  json::ObjectReader r(value, "checked answer");
-  CheckedAnswer record;
-  nested(r, "request", record.request, decode_check_request) && r.required("checkedAtMs", record.checked_at_ms) &&
-      nested(r, "evaluation", record.evaluation, decode_evaluation) && r.no_other_keys();
-  if (!r.ok()) return unexpected(r.error());
-  return record;
-}
-
-Expected<RevealedAnswer, std::string> decode_revealed(const json::Value& value) {
-  json::ObjectReader r(value, "revealed answer");
-  RevealedAnswer record;
-  nested(r, "request", record.request, decode_reveal_request) &&
-      r.required("revealedAtMs", record.revealed_at_ms) && r.no_other_keys();
-  if (!r.ok()) return unexpected(r.error());
-  return record;
-}
-
-Expected<AttemptState, std::string> decode_state(const json::Value& value) {
-  json::ObjectReader r(value, "state");
-  std::string phase;
-  if (!r.required("phase", phase)) return unexpected(r.error());
-  AttemptState state;
-  if (phase == "answering") {
-    Answering answering;
-    const json::Value* saved = r.find("saved");
-    if (saved != nullptr && !saved->is_null()) {
-      auto request = decode_save_request(*saved);
-      if (!request) return unexpected(request.error());
-      answering.saved = std::move(*request);
-    }
-    state = std::move(answering);
-  } else if (phase == "checked") {
-    Checked checked;
-    nested(r, "record", checked.record, decode_checked);
-    state = std::move(checked);
-  } else if (phase == "revealed") {
-    Revealed revealed;
-    nested(r, "record", revealed.record, decode_revealed);
-    state = std::move(revealed);
-  } else {
-    return unexpected(std::string("unknown phase"));
-  }
-  if (!r.no_other_keys()) return unexpected(r.error());
-  return state;
+// The stored attempt: the instance's own stored text as a string, then the attempt's state.
+struct StoredAttempt {
+  std::uint32_t attempt_version = 0;
+  std::string instance;
+  std::int64_t revision = 0;
+  bool assisted = false;
+  json::Borrowed<AttemptState> state;
+};
+constexpr auto json_record(json::Tag<StoredAttempt>) {
+  using R = StoredAttempt;
+  return json::record<R>("StoredAttempt", json::required("attemptVersion", &R::attempt_version),
+                         json::required("instance", &R::instance), json::required("revision", &R::revision),
+                         json::required("assisted", &R::assisted), json::required("state", &R::state));
 }
 
 }  // namespace
 
-Expected<SaveAnswerRequest, std::string> decode_save_request(const json::Value& value) {
-  json::ObjectReader r(value, "save request");
-  SaveAnswerRequest request;
-  r.required("mutationId", request.mutation_id) && r.required("expectedRevision", request.expected_revision) &&
-      nested(r, "answer", request.answer, decode_answer) && r.no_other_keys();
-  if (!r.ok()) return unexpected(r.error());
-  return request;
-}
-
-Expected<CheckAnswerRequest, std::string> decode_check_request(const json::Value& value) {
-  json::ObjectReader r(value, "check request");
-  CheckAnswerRequest request;
-  r.required("checkId", request.check_id) && r.required("expectedRevision", request.expected_revision) &&
-      nested(r, "answer", request.answer, decode_answer) &&
-      r.required("responseTimeMs", request.response_time_ms) && r.no_other_keys();
-  if (!r.ok()) return unexpected(r.error());
-  return request;
-}
-
-Expected<RevealAnswerRequest, std::string> decode_reveal_request(const json::Value& value) {
-  json::ObjectReader r(value, "reveal request");
-  RevealAnswerRequest request;
-  r.required("revealId", request.reveal_id) && r.required("expectedRevision", request.expected_revision) &&
-      r.required("responseTimeMs", request.response_time_ms) && r.no_other_keys();
-  if (!r.ok()) return unexpected(r.error());
-  return request;
-}
-
-json::Value to_json(const SaveAnswerRequest& request) {
-  json::Value out = json::Value::object();
-  out["mutationId"] = request.mutation_id;
-  out["expectedRevision"] = request.expected_revision;
-  out["answer"] = to_json(request.answer);
-  return out;
-}
-
-json::Value to_json(const CheckAnswerRequest& request) {
-  json::Value out = json::Value::object();
-  out["checkId"] = request.check_id;
-  out["expectedRevision"] = request.expected_revision;
-  out["answer"] = to_json(request.answer);
-  out["responseTimeMs"] = request.response_time_ms;
-  return out;
-}
-
-json::Value to_json(const RevealAnswerRequest& request) {
-  json::Value out = json::Value::object();
-  out["revealId"] = request.reveal_id;
-  out["expectedRevision"] = request.expected_revision;
-  out["responseTimeMs"] = request.response_time_ms;
-  return out;
-}
-
-json::Value to_json(const AttemptState& state) {
-  json::Value out = json::Value::object();
-  if (const auto* answering = std::get_if<Answering>(&state)) {
-    out["phase"] = "answering";
-    out["saved"] = answering->saved ? to_json(*answering->saved) : json::Value(nullptr);
-  } else if (const auto* checked = std::get_if<Checked>(&state)) {
-    json::Value record = json::Value::object();
-    record["request"] = to_json(checked->record.request);
-    record["checkedAtMs"] = checked->record.checked_at_ms;
-    record["evaluation"] = to_json(checked->record.evaluation);
-    out["phase"] = "checked";
-    out["record"] = std::move(record);
-  } else {
-    const auto& revealed = std::get<Revealed>(state);
-    json::Value record = json::Value::object();
-    record["request"] = to_json(revealed.record.request);
-    record["revealedAtMs"] = revealed.record.revealed_at_ms;
-    out["phase"] = "revealed";
-    out["record"] = std::move(record);
-  }
-  return out;
-}
-
 Result<std::string> QuestionAttempt::to_json() const {
   auto instance_text = instance_.to_json();
   if (!instance_text) return fail(instance_text.error());
-  json::Value stored = json::Value::object();
-  stored["attemptVersion"] = kAttemptVersion;
-  stored["instance"] = std::move(*instance_text);
-  stored["revision"] = revision_;
-  stored["assisted"] = assisted_;
-  stored["state"] = questions::to_json(state_);
-  if (auto size = bounded_size(stored, kAttemptBudget); !size) return fail(size.error());
-  auto text = json::to_compact(stored);
-  if (!text) return invalid("The attempt could not be encoded.");
-  return std::move(*text);
+  const StoredAttempt stored{kAttemptVersion, std::move(*instance_text), revision_, assisted_,
+                             json::Borrowed(state_)};
+  auto size = bounded_size(stored, kAttemptBudget);
+  if (!size) return fail(size.error());
+  json::StringSink text;
+  text.text.reserve(*size);
+  if (!json::write(stored, text)) return invalid("The attempt could not be encoded.");
+  return std::move(text.text);
 }
 
 Result<QuestionAttempt> QuestionAttempt::restore(std::string_view checkpoint) {
   if (checkpoint.size() > kAttemptBudget) return invalid("The attempt exceeds its byte budget.");
   auto value = json::parse_strict(checkpoint, json::DecodeLimits{kAttemptBudget, 512});
   if (!value) return invalid(std::string(kMalformed));
-  json::ObjectReader r(*value, "attempt");
-  std::uint32_t version = 0;
-  std::string instance_text;
-  std::int64_t revision = 0;
-  bool assisted = false;
-  AttemptState state;
-  detail::read_u32(r, "attemptVersion", version) && r.required("instance", instance_text) &&
-      r.required("revision", revision) && r.required("assisted", assisted) &&
-      nested(r, "state", state, decode_state) && r.no_other_keys();
-  if (!r.ok()) return invalid(std::string(kMalformed));
+  auto stored = json::decode<StoredAttempt>(*value);
+  if (!stored) return invalid(std::string(kMalformed));
+  const std::uint32_t version = stored->attempt_version;
+  const std::string& instance_text = stored->instance;
+  const std::int64_t revision = stored->revision;
+  const bool assisted = stored->assisted;
+  AttemptState state = std::move(stored->state).take();
   if (version != kAttemptVersion) {
     return fail("unsupported_question_attempt", "This question-attempt version is not supported.");
   }

@@ -54,8 +54,6 @@ Result<void> add_public_assets(std::set<std::string>& ids, const PublicQuestion&
   return {};
 }
 
-json::Value optional_rich(const OptionalRich& value) { return value ? value->json : json::Value(nullptr); }
-
 }  // namespace
 
 Result<AttemptView> QuestionAttempt::view() const {
@@ -111,37 +109,6 @@ Result<std::vector<std::string>> AttemptView::asset_ids() const {
     }
   }
   return std::vector<std::string>(ids.begin(), ids.end());
-}
-
-json::Value AttemptView::to_json() const {
-  json::Value progress_json = json::Value::object();
-  if (const auto* answering = std::get_if<AnsweringProgress>(&progress)) {
-    progress_json["phase"] = "answering";
-    progress_json["savedAnswer"] =
-        answering->saved_answer ? questions::to_json(*answering->saved_answer) : json::Value(nullptr);
-  } else if (const auto* checked = std::get_if<CheckedProgress>(&progress)) {
-    progress_json["phase"] = "checked";
-    progress_json["checkId"] = checked->check_id;
-    progress_json["firstAnswer"] = questions::to_json(checked->first_answer);
-    progress_json["responseTimeMs"] = checked->response_time_ms;
-    progress_json["checkedAtMs"] = checked->checked_at_ms;
-    progress_json["evaluation"] = questions::to_json(checked->evaluation);
-  } else {
-    const auto& revealed = std::get<RevealedProgress>(progress);
-    progress_json["phase"] = "revealed";
-    progress_json["revealId"] = revealed.reveal_id;
-    progress_json["responseTimeMs"] = revealed.response_time_ms;
-    progress_json["revealedAtMs"] = revealed.revealed_at_ms;
-    progress_json["answer"] = revealed.answer.json;
-    progress_json["explanation"] = optional_rich(revealed.explanation);
-  }
-  json::Value out = json::Value::object();
-  out["instanceId"] = instance_id;
-  out["revision"] = revision;
-  out["assisted"] = assisted;
-  out["question"] = questions::to_json(question);
-  out["progress"] = std::move(progress_json);
-  return out;
 }
 
 Result<std::string> knowledge_prompt_text(const PublicQuestion& question) {

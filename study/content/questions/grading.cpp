@@ -164,7 +164,7 @@ Result<void> validate_assignments(const std::vector<Assignment>& assignments, co
 }
 
 Result<Evaluation> ValidatedQuestion::evaluate(const QuestionResponse& response) const {
-  if (auto size = bounded_size(questions::to_json(response), kResponseBudget); !size) return fail(size.error());
+  if (auto size = bounded_size(response, kResponseBudget); !size) return fail(size.error());
   if (is_image_occlusion()) {
     return fail("question_requires_self_rating",
                 "Reveal image-occlusion answers and rate recall; automatic grading is not supported.");

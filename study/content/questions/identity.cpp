@@ -92,20 +92,20 @@ Result<json::Value> content_of(const QuestionBody& body) {
   } else {
     const auto& occlusion = std::get<ImageOcclusionQuestion>(body);
     std::vector<json::Value> masks;
-    for (const auto& m : occlusion.masks) masks.push_back(to_json(m.rect));
+    for (const auto& m : occlusion.masks) masks.push_back(json::encode(m.rect));
     std::vector<json::Value> questions;
     for (const auto& o : occlusion.questions) {
       std::vector<json::Value> rectangles;
       for (const auto& id : o.mask_ids) {
         auto mask = std::find_if(occlusion.masks.begin(), occlusion.masks.end(), [&](const ImageMask& m) { return m.id == id; });
         if (mask == occlusion.masks.end()) return invalid("A question mask is unavailable.");
-        rectangles.push_back(to_json(mask->rect));
+        rectangles.push_back(json::encode(mask->rect));
       }
       json::Value question = json::Value::object();
       question["prompt"] = o.prompt.json;
       question["answer"] = o.answer.json;
       question["explanation"] = rich(o.explanation);
-      question["mode"] = o.mode == OcclusionMode::kHideAll ? "hide_all" : "hide_target";
+      question["mode"] = json::encode(o.mode);
       question["rectangles"] = array_of(sorted(std::move(rectangles)));
       questions.push_back(std::move(question));
     }

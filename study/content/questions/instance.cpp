@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "study/content/identifiers.hpp"
-#include "study/content/questions/json_read.hpp"
 #include "study/content/questions/metadata.hpp"
 #include "study/content/rich_content.hpp"
 
@@ -14,46 +13,23 @@ Unexpected<CommandError> invalid(std::string message) { return fail("invalid_que
 
 constexpr std::string_view kMalformed = "The captured question has an unsupported or malformed structure.";
 
+// The stored form. Written from the instance's own parts: the definition is borrowed rather than
+// copied, it may be a megabyte.
 struct StoredInstance {
   std::uint32_t snapshot_version = 0;
   std::uint32_t grading_policy_version = 0;
-  InstanceIdentity identity;
-  QuestionDefinition definition;
-  std::string presentation_key;
-  DisplayOrder display_order;
+  json::Borrowed<InstanceIdentity> identity;
+  json::Borrowed<QuestionDefinition> definition;
+  json::Borrowed<std::string> presentation_key;
+  json::Borrowed<DisplayOrder> display_order;
 };
-
-Expected<InstanceIdentity, std::string> decode_identity(const json::Value& value) {
-  json::ObjectReader r(value, "identity");
-  InstanceIdentity identity;
-  r.required("instanceId", identity.instance_id) && r.required("noteId", identity.note_id) &&
-      r.required("cardId", identity.card_id) && r.required("noteRevision", identity.note_revision) &&
-      r.no_other_keys();
-  if (!r.ok()) return unexpected(r.error());
-  return identity;
-}
-
-Expected<StoredInstance, std::string> decode_stored(const json::Value& value) {
-  json::ObjectReader r(value, "instance");
-  StoredInstance stored;
-  json::Value identity;
-  json::Value definition;
-  json::Value order;
-  detail::read_u32(r, "snapshotVersion", stored.snapshot_version) &&
-      detail::read_u32(r, "gradingPolicyVersion", stored.grading_policy_version) && r.required("identity", identity) &&
-      r.required("definition", definition) && r.required("presentationKey", stored.presentation_key) &&
-      r.required("displayOrder", order) && r.no_other_keys();
-  if (!r.ok()) return unexpected(r.error());
-  auto decoded_identity = decode_identity(identity);
-  if (!decoded_identity) return unexpected(decoded_identity.error());
-  auto decoded_definition = decode_definition(definition);
-  if (!decoded_definition) return unexpected(decoded_definition.error());
-  auto decoded_order = decode_display_order(order);
-  if (!decoded_order) return unexpected(decoded_order.error());
-  stored.identity = std::move(*decoded_identity);
-  stored.definition = std::move(*decoded_definition);
-  stored.display_order = std::move(*decoded_order);
-  return stored;
+constexpr auto json_record(json::Tag<StoredInstance>) {
+  using R = StoredInstance;
+  return json::record<R>("StoredInstance", json::required("snapshotVersion", &R::snapshot_version),
+                         json::required("gradingPolicyVersion", &R::grading_policy_version),
+                         json::required("identity", &R::identity), json::required("definition", &R::definition),
+                         json::required("presentationKey", &R::presentation_key),
+                         json::required("displayOrder", &R::display_order));
 }
 
 }  // namespace
@@ -77,25 +53,10 @@ Result<QuestionInstance> QuestionInstance::capture(InstanceIdentity identity, Va
 }
 
 Expected<void, json::WriteError> QuestionInstance::write_stored(json::Sink& sink) const {
-  json::Value identity = json::Value::object();
-  identity["instanceId"] = identity_.instance_id;
-  identity["noteId"] = identity_.note_id;
-  identity["cardId"] = identity_.card_id;
-  identity["noteRevision"] = identity_.note_revision;
-  json::Value key = presentation_key_;
-  // The definition is streamed rather than copied into the record: it may be a megabyte.
-  const std::string head = R"({"snapshotVersion":)" + std::to_string(kSnapshotVersion) +
-                           R"(,"gradingPolicyVersion":)" + std::to_string(kGradingPolicyVersion) + R"(,"identity":)";
-  if (!sink.write(head)) return unexpected(json::WriteError::kSinkRefused);
-  if (auto r = json::write_compact(identity, sink); !r) return r;
-  if (!sink.write(R"(,"definition":)")) return unexpected(json::WriteError::kSinkRefused);
-  if (auto r = write_definition(question_.definition(), sink); !r) return r;
-  if (!sink.write(R"(,"presentationKey":)")) return unexpected(json::WriteError::kSinkRefused);
-  if (auto r = json::write_compact(key, sink); !r) return r;
-  if (!sink.write(R"(,"displayOrder":)")) return unexpected(json::WriteError::kSinkRefused);
-  if (auto r = json::write_compact(questions::to_json(display_order_), sink); !r) return r;
-  if (!sink.write("}")) return unexpected(json::WriteError::kSinkRefused);
-  return {};
+  const StoredInstance stored{kSnapshotVersion, kGradingPolicyVersion, json::Borrowed(identity_),
+                              json::Borrowed(question_.definition()), json::Borrowed(presentation_key_),
+                              json::Borrowed(display_order_)};
+  return json::write(stored, sink);
 }
 
 Result<std::string> QuestionInstance::to_json() const {
@@ -111,15 +72,15 @@ Result<QuestionInstance> QuestionInstance::restore(std::string_view text) {
   if (text.size() > kInstanceBudget) return invalid("The captured question exceeds its byte budget.");
   auto value = json::parse_strict(text, json::DecodeLimits{kInstanceBudget, 512});
   if (!value) return invalid(std::string(kMalformed));
-  auto stored = decode_stored(*value);
+  auto stored = json::decode<StoredInstance>(*value);
   if (!stored) return invalid(std::string(kMalformed));
   if (stored->snapshot_version != kSnapshotVersion || stored->grading_policy_version != kGradingPolicyVersion) {
     return fail("unsupported_question_snapshot", "This captured question or grading policy is not supported.");
   }
-  auto question = ValidatedQuestion::validate(std::move(stored->definition));
+  auto question = ValidatedQuestion::validate(std::move(stored->definition).take());
   if (!question) return fail(question.error());
-  return capture(std::move(stored->identity), std::move(*question), std::move(stored->presentation_key),
-                 std::move(stored->display_order));
+  return capture(std::move(stored->identity).take(), std::move(*question), std::move(stored->presentation_key).take(),
+                 std::move(stored->display_order).take());
 }
 
 Result<Evaluation> QuestionInstance::evaluate(const LearnerAnswer& answer) const {

@@ -23,6 +23,12 @@ struct InstanceIdentity {
   std::int64_t note_revision = 0;
   bool operator==(const InstanceIdentity&) const = default;
 };
+constexpr auto json_record(json::Tag<InstanceIdentity>) {
+  using R = InstanceIdentity;
+  return json::record<R>("InstanceIdentity", json::required("instanceId", &R::instance_id),
+                         json::required("noteId", &R::note_id), json::required("cardId", &R::card_id),
+                         json::required("noteRevision", &R::note_revision));
+}
 
 class QuestionInstance {
  public:

@@ -50,12 +50,6 @@ void collect(const json::Value& node, std::string& buffer) {
 
 }  // namespace
 
-Result<std::uint64_t> bounded_size(const json::Value& value, std::uint64_t limit) {
-  auto size = json::bounded_size(value, limit);
-  if (!size) return fail("invalid_question", "The question data exceeds its byte budget.");
-  return *size;
-}
-
 std::string rich_text(const json::Value& value) {
   std::string buffer;
   collect(value, buffer);

@@ -28,7 +28,12 @@ inline constexpr std::uint64_t kRichFieldBudget = 128000;
 // The exact byte length of the value's compact JSON encoding when it does not exceed limit;
 // otherwise "invalid_question" / "The question data exceeds its byte budget.". The text is
 // never built: the encoder writes into a counting sink that refuses the first run past limit.
-Result<std::uint64_t> bounded_size(const json::Value& value, std::uint64_t limit);
+template <class T>
+Result<std::uint64_t> bounded_size(const T& value, std::uint64_t limit) {
+  json::CountingSink counter(limit);
+  if (!json::write(value, counter)) return fail("invalid_question", "The question data exceeds its byte budget.");
+  return counter.count();
+}
 
 // One line of words: text of text nodes, labels for media, LaTeX of math, a word break after
 // blocks, white space collapsed. Accepts any JSON value.

@@ -15,22 +15,24 @@
 
 #include "app/foundation/expected.hpp"
 #include "app/foundation/json.hpp"
+#include "app/foundation/json_record.hpp"
 
 namespace varnel::study::cards::questions {
 
-// Structural equality of rich JSON values: arrays element by element, objects by member name
-// whatever the member order, texts byte for byte; an integer and a number written with a
-// fraction or exponent differ even when numerically equal.
-bool rich_equal(const json::Value& a, const json::Value& b);
-
-// A rich card document held as read. Equality is rich_equal.
+// A rich card document held as read (any JSON value, null included). Two are equal when they
+// are structurally equal: arrays element by element, objects by member name whatever the member
+// order, texts byte for byte; an integer and a number written with a fraction or exponent differ
+// even when numerically equal.
 struct RichValue {
   json::Value json;
 
   RichValue() = default;
   RichValue(json::Value value) : json(std::move(value)) {}  // NOLINT: implicit by design
-  friend bool operator==(const RichValue& a, const RichValue& b) { return rich_equal(a.json, b.json); }
+  friend bool operator==(const RichValue& a, const RichValue& b) {
+    return json::structurally_equal(a.json, b.json, json::Equality::kUnordered);
+  }
 };
+constexpr auto json_wrapper(json::Tag<RichValue>) { return json::wrapper("RichValue", &RichValue::json); }
 
 using OptionalRich = std::optional<RichValue>;
 
@@ -38,14 +40,22 @@ using OptionalRich = std::optional<RichValue>;
 // Definition
 
 enum class QuestionKind { kSingleChoice, kSelectAll, kTrueFalse, kMatching, kGrouping, kOrdering, kImageOcclusion };
-
-std::string_view kind_name(QuestionKind kind);
+inline constexpr std::string_view kQuestionKindTexts[] = {"single_choice", "select_all", "true_false", "matching",
+                                                          "grouping",      "ordering",   "image_occlusion"};
+constexpr auto json_enum(json::Tag<QuestionKind>) {
+  return json::enumeration<QuestionKind>("QuestionKind", kQuestionKindTexts);
+}
+inline std::string_view kind_name(QuestionKind kind) { return json::text_of(kind); }
 
 struct RichItem {
   std::string id;
   RichValue content;
   bool operator==(const RichItem&) const = default;
 };
+constexpr auto json_record(json::Tag<RichItem>) {
+  using R = RichItem;
+  return json::record<R>("RichItem", json::required("id", &R::id), json::required("content", &R::content));
+}
 
 struct ChoiceOption {
   std::string id;
@@ -53,6 +63,10 @@ struct ChoiceOption {
   OptionalRich rationale;
   bool operator==(const ChoiceOption&) const = default;
 };
+constexpr auto json_record(json::Tag<ChoiceOption>) {
+  using R = ChoiceOption;
+  return json::record<R>("ChoiceOption", json::required("id", &R::id), json::required("content", &R::content), json::optional("rationale", &R::rationale));
+}
 
 struct MatchingPair {
   RichItem left;
@@ -60,6 +74,10 @@ struct MatchingPair {
   OptionalRich rationale;
   bool operator==(const MatchingPair&) const = default;
 };
+constexpr auto json_record(json::Tag<MatchingPair>) {
+  using R = MatchingPair;
+  return json::record<R>("MatchingPair", json::required("left", &R::left), json::required("right", &R::right), json::optional("rationale", &R::rationale));
+}
 
 struct GroupedItem {
   RichItem item;
@@ -67,6 +85,10 @@ struct GroupedItem {
   OptionalRich rationale;
   bool operator==(const GroupedItem&) const = default;
 };
+constexpr auto json_record(json::Tag<GroupedItem>) {
+  using R = GroupedItem;
+  return json::record<R>("GroupedItem", json::required("item", &R::item), json::required("categoryId", &R::category_id), json::optional("rationale", &R::rationale));
+}
 
 // Fractions of the image's width and height, origin at the top left.
 struct NormalizedRect {
@@ -76,14 +98,25 @@ struct NormalizedRect {
   double height = 0;
   bool operator==(const NormalizedRect&) const = default;
 };
+constexpr auto json_record(json::Tag<NormalizedRect>) {
+  using R = NormalizedRect;
+  return json::record<R>("NormalizedRect", json::required("x", &R::x), json::required("y", &R::y), json::required("width", &R::width), json::required("height", &R::height));
+}
 
 struct ImageMask {
   std::string id;
   NormalizedRect rect;
   bool operator==(const ImageMask&) const = default;
 };
+constexpr auto json_record(json::Tag<ImageMask>) {
+  using R = ImageMask;
+  return json::record<R>("ImageMask", json::required("id", &R::id), json::required("rect", &R::rect));
+}
 
 enum class OcclusionMode { kHideTarget, kHideAll };
+constexpr auto json_enum(json::Tag<OcclusionMode>) {
+  return json::enumeration<OcclusionMode>("OcclusionMode", {"hide_target", "hide_all"});
+}
 
 struct OcclusionQuestion {
   std::string id;
@@ -94,6 +127,10 @@ struct OcclusionQuestion {
   OcclusionMode mode = OcclusionMode::kHideTarget;
   bool operator==(const OcclusionQuestion&) const = default;
 };
+constexpr auto json_record(json::Tag<OcclusionQuestion>) {
+  using R = OcclusionQuestion;
+  return json::record<R>("OcclusionQuestion", json::required("id", &R::id), json::required("prompt", &R::prompt), json::required("answer", &R::answer), json::optional("explanation", &R::explanation), json::required("maskIds", &R::mask_ids), json::required("mode", &R::mode));
+}
 
 struct SingleChoiceQuestion {
   RichValue prompt;
@@ -102,6 +139,10 @@ struct SingleChoiceQuestion {
   OptionalRich explanation;
   bool operator==(const SingleChoiceQuestion&) const = default;
 };
+constexpr auto json_record(json::Tag<SingleChoiceQuestion>) {
+  using R = SingleChoiceQuestion;
+  return json::record<R>("SingleChoiceQuestion", json::required("prompt", &R::prompt), json::required("options", &R::options), json::required("correctOptionId", &R::correct_option_id), json::optional("explanation", &R::explanation));
+}
 
 struct SelectAllQuestion {
   RichValue prompt;
@@ -110,6 +151,10 @@ struct SelectAllQuestion {
   OptionalRich explanation;
   bool operator==(const SelectAllQuestion&) const = default;
 };
+constexpr auto json_record(json::Tag<SelectAllQuestion>) {
+  using R = SelectAllQuestion;
+  return json::record<R>("SelectAllQuestion", json::required("prompt", &R::prompt), json::required("options", &R::options), json::required("correctOptionIds", &R::correct_option_ids), json::optional("explanation", &R::explanation));
+}
 
 struct TrueFalseQuestion {
   RichValue statement;
@@ -118,6 +163,10 @@ struct TrueFalseQuestion {
   OptionalRich corrected_statement;
   bool operator==(const TrueFalseQuestion&) const = default;
 };
+constexpr auto json_record(json::Tag<TrueFalseQuestion>) {
+  using R = TrueFalseQuestion;
+  return json::record<R>("TrueFalseQuestion", json::required("statement", &R::statement), json::required("correct", &R::correct), json::optional("explanation", &R::explanation), json::optional("correctedStatement", &R::corrected_statement));
+}
 
 struct MatchingQuestion {
   RichValue prompt;
@@ -125,6 +174,10 @@ struct MatchingQuestion {
   OptionalRich explanation;
   bool operator==(const MatchingQuestion&) const = default;
 };
+constexpr auto json_record(json::Tag<MatchingQuestion>) {
+  using R = MatchingQuestion;
+  return json::record<R>("MatchingQuestion", json::required("prompt", &R::prompt), json::required("pairs", &R::pairs), json::optional("explanation", &R::explanation));
+}
 
 struct GroupingQuestion {
   RichValue prompt;
@@ -133,6 +186,10 @@ struct GroupingQuestion {
   OptionalRich explanation;
   bool operator==(const GroupingQuestion&) const = default;
 };
+constexpr auto json_record(json::Tag<GroupingQuestion>) {
+  using R = GroupingQuestion;
+  return json::record<R>("GroupingQuestion", json::required("prompt", &R::prompt), json::required("categories", &R::categories), json::required("items", &R::items), json::optional("explanation", &R::explanation));
+}
 
 struct OrderingQuestion {
   RichValue prompt;
@@ -140,6 +197,10 @@ struct OrderingQuestion {
   OptionalRich explanation;
   bool operator==(const OrderingQuestion&) const = default;
 };
+constexpr auto json_record(json::Tag<OrderingQuestion>) {
+  using R = OrderingQuestion;
+  return json::record<R>("OrderingQuestion", json::required("prompt", &R::prompt), json::required("items", &R::items), json::optional("explanation", &R::explanation));
+}
 
 struct ImageOcclusionQuestion {
   std::string image_asset_id;
@@ -147,10 +208,18 @@ struct ImageOcclusionQuestion {
   std::vector<OcclusionQuestion> questions;
   bool operator==(const ImageOcclusionQuestion&) const = default;
 };
+constexpr auto json_record(json::Tag<ImageOcclusionQuestion>) {
+  using R = ImageOcclusionQuestion;
+  return json::record<R>("ImageOcclusionQuestion", json::required("imageAssetId", &R::image_asset_id), json::required("masks", &R::masks), json::required("questions", &R::questions));
+}
 
 // Alternatives in the order of QuestionKind.
 using QuestionBody = std::variant<SingleChoiceQuestion, SelectAllQuestion, TrueFalseQuestion, MatchingQuestion,
                                   GroupingQuestion, OrderingQuestion, ImageOcclusionQuestion>;
+
+constexpr auto json_union(json::Tag<QuestionBody>) {
+  return json::tagged_union<QuestionBody>("QuestionBody", "kind", kQuestionKindTexts);
+}
 
 QuestionKind kind_of(const QuestionBody& body);
 
@@ -159,6 +228,10 @@ struct QuestionDefinition {
   QuestionBody question;
   bool operator==(const QuestionDefinition&) const = default;
 };
+constexpr auto json_record(json::Tag<QuestionDefinition>) {
+  using R = QuestionDefinition;
+  return json::record<R>("QuestionDefinition", json::required("schemaVersion", &R::schema_version), json::required("question", &R::question));
+}
 
 // ---------------------------------------------------------------------------------------------
 // Responses and answers
@@ -168,35 +241,68 @@ struct Assignment {
   std::string target_id;
   bool operator==(const Assignment&) const = default;
 };
+constexpr auto json_record(json::Tag<Assignment>) {
+  using R = Assignment;
+  return json::record<R>("Assignment", json::required("itemId", &R::item_id), json::required("targetId", &R::target_id));
+}
 
 struct SingleChoiceResponse {
   std::optional<std::string> selected_option_id;
   bool operator==(const SingleChoiceResponse&) const = default;
 };
+constexpr auto json_record(json::Tag<SingleChoiceResponse>) {
+  using R = SingleChoiceResponse;
+  return json::record<R>("SingleChoiceResponse", json::optional("selectedOptionId", &R::selected_option_id));
+}
 struct SelectAllResponse {
   std::vector<std::string> selected_option_ids;
   bool operator==(const SelectAllResponse&) const = default;
 };
+constexpr auto json_record(json::Tag<SelectAllResponse>) {
+  using R = SelectAllResponse;
+  return json::record<R>("SelectAllResponse", json::required("selectedOptionIds", &R::selected_option_ids));
+}
 struct TrueFalseResponse {
   std::optional<bool> selected;
   bool operator==(const TrueFalseResponse&) const = default;
 };
+constexpr auto json_record(json::Tag<TrueFalseResponse>) {
+  using R = TrueFalseResponse;
+  return json::record<R>("TrueFalseResponse", json::optional("selected", &R::selected));
+}
 struct MatchingResponse {
   std::vector<Assignment> assignments;
   bool operator==(const MatchingResponse&) const = default;
 };
+constexpr auto json_record(json::Tag<MatchingResponse>) {
+  using R = MatchingResponse;
+  return json::record<R>("MatchingResponse", json::required("assignments", &R::assignments));
+}
 struct GroupingResponse {
   std::vector<Assignment> assignments;
   bool operator==(const GroupingResponse&) const = default;
 };
+constexpr auto json_record(json::Tag<GroupingResponse>) {
+  using R = GroupingResponse;
+  return json::record<R>("GroupingResponse", json::required("assignments", &R::assignments));
+}
 struct OrderingResponse {
   std::vector<std::string> ordered_item_ids;
   bool operator==(const OrderingResponse&) const = default;
 };
+constexpr auto json_record(json::Tag<OrderingResponse>) {
+  using R = OrderingResponse;
+  return json::record<R>("OrderingResponse", json::required("orderedItemIds", &R::ordered_item_ids));
+}
 
 // No response form exists for image occlusion: the learner reveals and rates recall instead.
 using QuestionResponse = std::variant<SingleChoiceResponse, SelectAllResponse, TrueFalseResponse, MatchingResponse,
                                       GroupingResponse, OrderingResponse>;
+
+constexpr auto json_union(json::Tag<QuestionResponse>) {
+  return json::tagged_union<QuestionResponse>(
+      "QuestionResponse", "kind", {"single_choice", "select_all", "true_false", "matching", "grouping", "ordering"});
+}
 
 QuestionKind kind_of(const QuestionResponse& response);
 
@@ -206,13 +312,19 @@ struct LearnerAnswer {
   QuestionResponse response;
   bool operator==(const LearnerAnswer&) const = default;
 };
+constexpr auto json_record(json::Tag<LearnerAnswer>) {
+  using R = LearnerAnswer;
+  return json::record<R>("LearnerAnswer", json::required("schemaVersion", &R::schema_version), json::required("instanceId", &R::instance_id), json::required("response", &R::response));
+}
 
 // ---------------------------------------------------------------------------------------------
 // Evaluation
 
 enum class Verdict { kCorrect, kIncorrect, kIncomplete };
-
-std::string_view verdict_name(Verdict verdict);
+constexpr auto json_enum(json::Tag<Verdict>) {
+  return json::enumeration<Verdict>("Verdict", {"correct", "incorrect", "incomplete"});
+}
+inline std::string_view verdict_name(Verdict verdict) { return json::text_of(verdict); }
 
 struct ChoiceFeedback {
   std::string item_id;
@@ -221,12 +333,20 @@ struct ChoiceFeedback {
   OptionalRich rationale;
   bool operator==(const ChoiceFeedback&) const = default;
 };
+constexpr auto json_record(json::Tag<ChoiceFeedback>) {
+  using R = ChoiceFeedback;
+  return json::record<R>("ChoiceFeedback", json::required("itemId", &R::item_id), json::required("selected", &R::selected), json::required("expected", &R::expected), json::optional("rationale", &R::rationale));
+}
 struct BooleanFeedback {
   std::optional<bool> selected;
   bool expected = false;
   OptionalRich corrected_statement;
   bool operator==(const BooleanFeedback&) const = default;
 };
+constexpr auto json_record(json::Tag<BooleanFeedback>) {
+  using R = BooleanFeedback;
+  return json::record<R>("BooleanFeedback", json::optional("selected", &R::selected), json::required("expected", &R::expected), json::optional("correctedStatement", &R::corrected_statement));
+}
 struct PlacementFeedback {
   std::string item_id;
   std::optional<std::string> selected_target_id;
@@ -234,14 +354,26 @@ struct PlacementFeedback {
   OptionalRich rationale;
   bool operator==(const PlacementFeedback&) const = default;
 };
+constexpr auto json_record(json::Tag<PlacementFeedback>) {
+  using R = PlacementFeedback;
+  return json::record<R>("PlacementFeedback", json::required("itemId", &R::item_id), json::optional("selectedTargetId", &R::selected_target_id), json::required("expectedTargetId", &R::expected_target_id), json::optional("rationale", &R::rationale));
+}
 struct PositionFeedback {
   std::string item_id;
   std::optional<std::uint64_t> selected_position;
   std::uint64_t expected_position = 0;
   bool operator==(const PositionFeedback&) const = default;
 };
+constexpr auto json_record(json::Tag<PositionFeedback>) {
+  using R = PositionFeedback;
+  return json::record<R>("PositionFeedback", json::required("itemId", &R::item_id), json::optional("selectedPosition", &R::selected_position), json::required("expectedPosition", &R::expected_position));
+}
 
 using ComponentFeedback = std::variant<ChoiceFeedback, BooleanFeedback, PlacementFeedback, PositionFeedback>;
+constexpr auto json_union(json::Tag<ComponentFeedback>) {
+  return json::tagged_union<ComponentFeedback>("ComponentFeedback", "kind",
+                                               {"choice", "boolean", "placement", "position"});
+}
 
 struct Evaluation {
   std::uint32_t grading_policy_version = 1;
@@ -252,6 +384,10 @@ struct Evaluation {
   OptionalRich explanation;
   bool operator==(const Evaluation&) const = default;
 };
+constexpr auto json_record(json::Tag<Evaluation>) {
+  using R = Evaluation;
+  return json::record<R>("Evaluation", json::required("gradingPolicyVersion", &R::grading_policy_version), json::required("verdict", &R::verdict), json::required("matchedCount", &R::matched_count), json::required("requiredCount", &R::required_count), json::required("components", &R::components), json::optional("explanation", &R::explanation));
+}
 
 // ---------------------------------------------------------------------------------------------
 // Presentation
@@ -261,6 +397,10 @@ struct DisplayOrder {
   std::vector<std::string> target_ids;
   bool operator==(const DisplayOrder&) const = default;
 };
+constexpr auto json_record(json::Tag<DisplayOrder>) {
+  using R = DisplayOrder;
+  return json::record<R>("DisplayOrder", json::required("itemIds", &R::item_ids), json::required("targetIds", &R::target_ids));
+}
 
 struct PublicChoiceQuestion {  // single_choice and select_all
   QuestionKind kind = QuestionKind::kSingleChoice;
@@ -268,62 +408,74 @@ struct PublicChoiceQuestion {  // single_choice and select_all
   std::vector<RichItem> options;
   bool operator==(const PublicChoiceQuestion&) const = default;
 };
+constexpr auto json_record(json::Tag<PublicChoiceQuestion>) {
+  using R = PublicChoiceQuestion;
+  return json::record<R>("PublicChoiceQuestion", json::required("kind", &R::kind), json::required("prompt", &R::prompt), json::required("options", &R::options));
+}
 struct PublicTrueFalseQuestion {
   RichValue statement;
   bool operator==(const PublicTrueFalseQuestion&) const = default;
 };
+constexpr auto json_record(json::Tag<PublicTrueFalseQuestion>) {
+  using R = PublicTrueFalseQuestion;
+  return json::record<R>("PublicTrueFalseQuestion", json::required("statement", &R::statement));
+}
 struct PublicMatchingQuestion {
   RichValue prompt;
   std::vector<RichItem> items;
   std::vector<RichItem> targets;
   bool operator==(const PublicMatchingQuestion&) const = default;
 };
+constexpr auto json_record(json::Tag<PublicMatchingQuestion>) {
+  using R = PublicMatchingQuestion;
+  return json::record<R>("PublicMatchingQuestion", json::required("prompt", &R::prompt), json::required("items", &R::items), json::required("targets", &R::targets));
+}
 struct PublicGroupingQuestion {
   RichValue prompt;
   std::vector<RichItem> items;
   std::vector<RichItem> categories;
   bool operator==(const PublicGroupingQuestion&) const = default;
 };
+constexpr auto json_record(json::Tag<PublicGroupingQuestion>) {
+  using R = PublicGroupingQuestion;
+  return json::record<R>("PublicGroupingQuestion", json::required("prompt", &R::prompt), json::required("items", &R::items), json::required("categories", &R::categories));
+}
 struct PublicOrderingQuestion {
   RichValue prompt;
   std::vector<RichItem> items;
   bool operator==(const PublicOrderingQuestion&) const = default;
 };
+constexpr auto json_record(json::Tag<PublicOrderingQuestion>) {
+  using R = PublicOrderingQuestion;
+  return json::record<R>("PublicOrderingQuestion", json::required("prompt", &R::prompt), json::required("items", &R::items));
+}
 struct PublicOcclusionQuestion {
   RichValue prompt;
   std::vector<NormalizedRect> target_rectangles;
   bool operator==(const PublicOcclusionQuestion&) const = default;
 };
+constexpr auto json_record(json::Tag<PublicOcclusionQuestion>) {
+  using R = PublicOcclusionQuestion;
+  return json::record<R>("PublicOcclusionQuestion", json::required("prompt", &R::prompt), json::required("targetRectangles", &R::target_rectangles));
+}
 
 using PublicQuestion = std::variant<PublicChoiceQuestion, PublicTrueFalseQuestion, PublicMatchingQuestion,
                                     PublicGroupingQuestion, PublicOrderingQuestion, PublicOcclusionQuestion>;
 
+// A choice question holds its own kind (single_choice or select_all).
+constexpr auto json_union(json::Tag<PublicQuestion>) {
+  return json::tagged_union<PublicQuestion>("PublicQuestion", "kind",
+                                            {"", "true_false", "matching", "grouping", "ordering", "image_occlusion"});
+}
+
 QuestionKind kind_of(const PublicQuestion& question);
 
 // ---------------------------------------------------------------------------------------------
-// JSON forms. Decoders refuse undeclared, repeated (by the strict reader) and missing required
-// keys, wrong types and out-of-range numbers, accept "kind" anywhere, and take a missing
-// optional key and null alike as absent. Their error text is for the diagnostic log only.
-
-json::Value to_json(const RichItem& item);
-json::Value to_json(const NormalizedRect& rect);
-json::Value to_json(const QuestionBody& body);
-json::Value to_json(const QuestionDefinition& definition);
-json::Value to_json(const QuestionResponse& response);
-json::Value to_json(const LearnerAnswer& answer);
-json::Value to_json(const ComponentFeedback& component);
-json::Value to_json(const Evaluation& evaluation);
-json::Value to_json(const DisplayOrder& order);
-json::Value to_json(const PublicQuestion& question);
-
-// Writes the definition's compact JSON straight into a sink, exactly as to_json(definition)
-// would be written, without copying its rich values into a new JSON tree.
-Expected<void, json::WriteError> write_definition(const QuestionDefinition& definition, json::Sink& sink);
-
-Expected<QuestionDefinition, std::string> decode_definition(const json::Value& value);
-Expected<QuestionResponse, std::string> decode_response(const json::Value& value);
-Expected<LearnerAnswer, std::string> decode_answer(const json::Value& value);
-Expected<Evaluation, std::string> decode_evaluation(const json::Value& value);
-Expected<DisplayOrder, std::string> decode_display_order(const json::Value& value);
+// JSON forms: the record codec (json::decode, json::encode, json::write) with the descriptions
+// above. Decoders refuse undeclared, repeated (by the strict reader) and missing required keys,
+// wrong types and out-of-range numbers, accept "kind" anywhere, and take a missing optional key
+// and null alike as absent. Their error text is for the diagnostic log only. json::write streams
+// a definition's compact JSON into a sink (the byte budgets count it) without copying its rich
+// values into a new JSON tree.
 
 }  // namespace varnel::study::cards::questions

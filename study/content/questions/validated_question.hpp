@@ -94,7 +94,7 @@ Result<void> member(std::string_view id, const std::vector<ChoiceOption>& option
 // References against a set: more references than members gives the item-count error, a
 // reference outside the set or repeated gives the unique-references error.
 Result<void> subset(const std::vector<std::string>& references, const std::set<std::string>& available);
-// The first content equal to an earlier one (rich_equal) fails.
+// The first content equal to an earlier one (RichValue equality) fails.
 bool distinct_content(const std::vector<const RichValue*>& contents);
 
 // Checks a matching or grouping response's assignments.

@@ -247,7 +247,7 @@ Result<ValidatedQuestion> ValidatedQuestion::parse(std::string_view text) {
   if (text.size() > kMaxQuestionTextBytes) return invalid("The question exceeds its byte budget.");
   auto value = json::parse_strict(text, json::DecodeLimits{kMaxQuestionTextBytes, 512});
   if (!value) return invalid("The question has an unsupported or malformed structure.");
-  auto definition = decode_definition(*value);
+  auto definition = json::decode<QuestionDefinition>(*value);
   if (!definition) return invalid("The question has an unsupported or malformed structure.");
   return validate(std::move(*definition));
 }
@@ -259,14 +259,14 @@ Result<ValidatedQuestion> ValidatedQuestion::validate(QuestionDefinition definit
   Fields fields;
   if (auto r = check_body(definition.question, fields); !r) return fail(r.error());
   json::CountingSink counter(kDefinitionBudget);
-  if (!write_definition(definition, counter)) return invalid(std::string(kOverBudget));
+  if (!json::write(definition, counter)) return invalid(std::string(kOverBudget));
   return ValidatedQuestion(std::move(definition), fields.assets());
 }
 
 Result<std::string> ValidatedQuestion::to_json() const {
   json::StringSink text;
   text.text.reserve(128);
-  if (!write_definition(definition_, text)) return invalid("The validated question could not be encoded.");
+  if (!json::write(definition_, text)) return invalid("The validated question could not be encoded.");
   return std::move(text.text);
 }
 

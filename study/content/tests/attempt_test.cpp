@@ -240,7 +240,7 @@ TEST(QuestionAttempt, RevisionLimit) {
   json::Value checkpoint = parse(*base.to_json());
   constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
   checkpoint["revision"] = kMax;
-  checkpoint["state"]["saved"] = to_json(save(1, kMax - 1, single_answer(1)));
+  checkpoint["state"]["saved"] = json::encode(save(1, kMax - 1, single_answer(1)));
   auto attempt = QuestionAttempt::restore(*json::to_compact(checkpoint));
   ASSERT_TRUE(attempt.has_value()) << attempt.error().message;
   const char* limit = "The attempt revision limit was reached.";
@@ -396,9 +396,9 @@ TEST(AttemptView, ShowsOnlyThePhasesInformation) {
   QuestionAttempt attempt(capture(definition));
   auto fresh_view = attempt.view();
   ASSERT_TRUE(fresh_view.has_value());
-  EXPECT_EQ(*json::to_compact(fresh_view->to_json()["progress"]), R"({"phase":"answering","savedAnswer":null})");
+  EXPECT_EQ(*json::to_compact(json::encode(*fresh_view)["progress"]), R"({"phase":"answering","savedAnswer":null})");
   EXPECT_EQ(*fresh_view->asset_ids(), std::vector<std::string>{id(5)});
-  const std::string shown = *json::to_compact(fresh_view->to_json());
+  const std::string shown = *json::to_compact(json::encode(*fresh_view));
   EXPECT_EQ(shown.find("correctOptionId"), std::string::npos);
   EXPECT_EQ(shown.find("rationale"), std::string::npos);
 
@@ -408,7 +408,7 @@ TEST(AttemptView, ShowsOnlyThePhasesInformation) {
   ASSERT_TRUE(checked_view.has_value());
   // A rationale image appears once checked; upper-case identifiers sort first.
   EXPECT_EQ(*checked_view->asset_ids(), (std::vector<std::string>{"A" + id(6).substr(1), id(5)}));
-  EXPECT_EQ(checked_view->to_json()["progress"]["checkId"], id(1, '7'));
+  EXPECT_EQ(json::encode(*checked_view)["progress"]["checkId"], id(1, '7'));
   EXPECT_EQ(*attempt.view(), *checked_view);
 }
 

@@ -11,7 +11,7 @@ using testing::id;
 using testing::parse;
 
 QuestionResponse response(const std::string& text) {
-  auto decoded = decode_response(parse(text));
+  auto decoded = json::decode<QuestionResponse>(parse(text));
   if (!decoded) throw std::runtime_error("fixture response refused: " + decoded.error());
   return *decoded;
 }
@@ -107,7 +107,7 @@ TEST(Grading, ComponentsFollowTheAuthoredOrder) {
   }
   EXPECT_EQ(none->explanation, OptionalRich(testing::doc("Primes have exactly two divisors.")));
   // The JSON form writes every key, absent optional values as null.
-  EXPECT_EQ(*json::to_compact(to_json(none->components[0])),
+  EXPECT_EQ(*json::to_compact(json::encode(none->components[0])),
             R"({"kind":"choice","itemId":")" + id(1) + R"(","selected":false,"expected":false,"rationale":null})");
 
   const ValidatedQuestion tf = testing::validated(testing::true_false(false));
@@ -174,11 +174,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Grading, ResponseBudgetComesFirst) {
   const ValidatedQuestion q = testing::validated(testing::single_choice());
   // {"kind":"select_all","selectedOptionIds":["xxx..."]}: 46 bytes around the identifier text.
-  const std::size_t overhead = json::to_compact(to_json(QuestionResponse(SelectAllResponse{{""}})))->size();
+  const std::size_t overhead = json::to_compact(json::encode(QuestionResponse(SelectAllResponse{{""}})))->size();
   auto sized = [&](std::size_t total) {
     return QuestionResponse(SelectAllResponse{{std::string(total - overhead, 'x')}});
   };
-  ASSERT_EQ(json::to_compact(to_json(sized(16385)))->size(), 16385u);
+  ASSERT_EQ(json::to_compact(json::encode(sized(16385)))->size(), 16385u);
   // Of another kind, but the size decides before the kind is looked at.
   expect_error(q.evaluate(sized(16385)), "invalid_question", "The question data exceeds its byte budget.");
   expect_error(q.evaluate(sized(16384)), "invalid_question", "The response kind does not match the captured question.");

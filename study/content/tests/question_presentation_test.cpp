@@ -80,7 +80,7 @@ TEST(Projection, ListsOptionsInDisplayOrderWithoutAnswers) {
   const ValidatedQuestion q = testing::validated(testing::single_choice());
   auto shown = q.project(DisplayOrder{ids('a', {3, 1, 2}), {}});
   ASSERT_TRUE(shown.has_value()) << shown.error().message;
-  EXPECT_EQ(*json::to_compact(to_json(*shown)),
+  EXPECT_EQ(*json::to_compact(json::encode(*shown)),
             R"({"kind":"single_choice","prompt":)" + *json::to_compact(testing::doc("Which is prime?")) +
                 R"(,"options":[{"id":")" + id(3) + R"(","content":)" + *json::to_compact(testing::doc("six")) +
                 R"(},{"id":")" + id(1) + R"(","content":)" + *json::to_compact(testing::doc("four")) +

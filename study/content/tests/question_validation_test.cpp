@@ -179,7 +179,7 @@ TEST(QuestionDefinition, RichFieldBudgets) {
   // Eight items fit beside the prompt; the ninth does not. Were it accepted, the tenth item's
   // identifier would be the failure reported.
   many["question"]["items"][9]["id"] = "not an identifier";
-  auto decoded = decode_definition(many);
+  auto decoded = json::decode<QuestionDefinition>(many);
   ASSERT_TRUE(decoded.has_value()) << decoded.error();
   expect_error(ValidatedQuestion::validate(*decoded), "invalid_question", "The question data exceeds its byte budget.");
 }
@@ -222,8 +222,8 @@ TEST(QuestionDefinition, StreamedTextEqualsTheWrittenRecord) {
                                testing::image_occlusion()}) {
     const ValidatedQuestion q = testing::validated(v);
     json::StringSink streamed;
-    ASSERT_TRUE(write_definition(q.definition(), streamed).has_value());
-    EXPECT_EQ(streamed.text, *json::to_compact(to_json(q.definition()))) << v["question"]["kind"];
+    ASSERT_TRUE(json::write(q.definition(), streamed).has_value());
+    EXPECT_EQ(streamed.text, *json::to_compact(json::encode(q.definition()))) << v["question"]["kind"];
     EXPECT_EQ(streamed.text, *q.to_json());
   }
 }
