@@ -20,14 +20,10 @@ CallOutcome CallOutcome::text(std::string message) {
 }
 
 std::optional<CommandError> CallOutcome::command_error() const {
-  if (resolved || !value.is_object()) return std::nullopt;
-  auto code = value.find("code");
-  auto message = value.find("message");
-  if (code == value.end() || message == value.end() || !code->is_string() ||
-      !message->is_string()) {
-    return std::nullopt;
-  }
-  return CommandError(code->get<std::string>(), message->get<std::string>());
+  if (resolved) return std::nullopt;
+  auto error = json::decode<CommandError>(value);
+  if (!error) return std::nullopt;
+  return std::move(*error);
 }
 
 std::optional<std::string> CallOutcome::rejection_text() const {

@@ -61,65 +61,6 @@ bool structurally_equal(const Value& a, const Value& b, Equality mode = Equality
 // The member of an object under key, or nullptr (also when value is not an object).
 const Value* find_member(const Value& object, std::string_view key);
 
-inline bool is_integer(const Value& v) { return v.is_number_integer(); }
-
-// Reads the members of one JSON object as a record. Each accessor records the first problem
-// and returns false; error() then describes it (for the log, not for the learner).
-//
-//   ObjectReader r(value, "settings");
-//   std::string theme; std::optional<int64_t> limit;
-//   if (!r.required("theme", theme) || !r.optional("limit", limit) || !r.no_other_keys())
-//     return fail(r.error());
-class ObjectReader {
- public:
-  ObjectReader(const Value& value, std::string what);
-
-  bool ok() const { return error_.empty(); }
-  const std::string& error() const { return error_; }
-
-  // Whether the key is present at all (null counts as present).
-  bool has(std::string_view key);
-  // Whether the key is present and null.
-  bool is_null(std::string_view key) const;
-  // The raw member, or nullptr when absent. Marks the key as read.
-  const Value* find(std::string_view key);
-
-  // A required member; null is refused.
-  bool required(std::string_view key, std::string& out);
-  bool required(std::string_view key, bool& out);
-  bool required(std::string_view key, std::int64_t& out);
-  bool required(std::string_view key, std::uint64_t& out);
-  bool required(std::string_view key, double& out);  // integers are accepted as doubles
-  bool required(std::string_view key, Value& out);
-
-  // An optional member: absent and null both give nullopt.
-  template <class T>
-  bool optional(std::string_view key, std::optional<T>& out) {
-    const Value* member = find(key);
-    if (member == nullptr || member->is_null()) {
-      out.reset();
-      return ok();
-    }
-    T value{};
-    if (!required(key, value)) return false;
-    out = std::move(value);
-    return true;
-  }
-
-  // Refuses any key that no accessor above asked for.
-  bool no_other_keys();
-
-  // Records a problem found by the caller.
-  bool fail(std::string message);
-
- private:
-  const Value* require_member(std::string_view key);
-  const Value* value_;
-  std::string what_;
-  std::string error_;
-  std::vector<std::string> read_keys_;
-};
-
 // ---------------------------------------------------------------------------------------------
 // Integers
 //

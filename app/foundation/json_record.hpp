@@ -28,6 +28,8 @@
 //   - required: the key must be present (null is only a value for std::optional or json::Value);
 //     optional (a std::optional member): absent and null both give nothing, nothing is written
 //     as null; defaulted: absent and null keep the value of a default-constructed record;
+//     refusing_null() makes null a value of the type for an optional or defaulted field (which a
+//     list or a string refuses);
 //   - a string field may be limited to a list of texts (FieldSpec::one_of);
 //   - a record that accepts the array form also reads [v1, v2, ...], the values in field order;
 //     trailing optional or defaulted fields may be left out, more values than fields are
@@ -96,6 +98,10 @@ struct FieldInfo {
   const TypeInfo* type = nullptr;
   // For a string field (or a nullable string): the only texts it accepts. Empty: any text.
   std::span<const std::string_view> choices;
+  // Optional and defaulted fields: whether null reads as absent (true unless the record refuses
+  // it with FieldSpec::refusing_null; the value is then decoded as the type, which a list or a
+  // string refuses).
+  bool null_is_absent = true;
 };
 
 struct AlternativeInfo {
@@ -136,11 +142,18 @@ struct FieldSpec {
   M R::*member;
   Presence presence;
   std::span<const std::string_view> choices{};
+  bool null_is_absent = true;
 
   // Limits a string field to the given texts (kept by reference: pass a static array).
   constexpr FieldSpec one_of(std::span<const std::string_view> allowed) const {
     FieldSpec out = *this;
     out.choices = allowed;
+    return out;
+  }
+  // An optional or defaulted field that may be absent but not null.
+  constexpr FieldSpec refusing_null() const {
+    FieldSpec out = *this;
+    out.null_is_absent = false;
     return out;
   }
 };
@@ -347,12 +360,19 @@ bool check_choices(std::span<const std::string_view> choices, const M& value, st
 template <class R, class M>
 bool decode_field(const Value& object, R& out, const FieldSpec<R, M>& field, std::string& error) {
   const Value* member = find_member(object, field.key);
-  if (member == nullptr || (member->is_null() && field.presence != Presence::kRequired)) {
+  if (member == nullptr ||
+      (member->is_null() && field.presence != Presence::kRequired && field.null_is_absent)) {
     if (field.presence == Presence::kRequired) return error = missing_field(field.key), false;
     if constexpr (IsOptional<M>::value) {
       if (field.presence == Presence::kOptional) (out.*field.member).reset();
     }
     return true;
+  }
+  if constexpr (IsOptional<M>::value) {
+    if (member->is_null() && !field.null_is_absent) {
+      error = prefixed(field.key, invalid_type(*member, "a value"));
+      return false;
+    }
   }
   std::string inner;
   if (!decode_value(*member, out.*field.member, inner) ||
@@ -366,7 +386,8 @@ bool decode_field(const Value& object, R& out, const FieldSpec<R, M>& field, std
 template <class R, class M>
 bool decode_positional(const Value& array, std::size_t index, R& out, const FieldSpec<R, M>& field,
                        std::string& error) {
-  if (index >= array.size() || (array[index].is_null() && field.presence != Presence::kRequired)) {
+  if (index >= array.size() ||
+      (array[index].is_null() && field.presence != Presence::kRequired && field.null_is_absent)) {
     if (field.presence == Presence::kRequired) return error = missing_field(field.key), false;
     if constexpr (IsOptional<M>::value) {
       if (field.presence == Presence::kOptional) (out.*field.member).reset();
@@ -681,7 +702,7 @@ bool write_value(const T& value, CompactWriter& out) {
 
 template <class R, class M>
 FieldInfo field_info(const FieldSpec<R, M>& field) {
-  return FieldInfo{field.key, field.presence, &type_of<M>(), field.choices};
+  return FieldInfo{field.key, field.presence, &type_of<M>(), field.choices, field.null_is_absent};
 }
 
 template <class V, std::size_t... I>

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/foundation/json.hpp"
+#include "app/foundation/json_record.hpp"
 #include "app/foundation/redaction.hpp"
 #include "library/database/lineage.hpp"
 
@@ -35,8 +36,8 @@ constexpr std::array kDefinitions = {
         &repair_document_artifact_user_edits},
 };
 
-constexpr std::string_view kUnitKinds[] = {"page",    "slide", "chapter",     "section",
-                                           "segment", "image", "time_segment"};
+constexpr std::array<std::string_view, 7> kUnitKinds = {"page",    "slide", "chapter",     "section",
+                                                         "segment", "image", "time_segment"};
 
 std::string with_error(std::string_view sentence, std::string_view error) {
   std::string text(sentence);
@@ -59,14 +60,7 @@ const RepairDefinition* definition_of(std::int64_t version) {
 Expected<std::vector<std::string>, std::string> parse_text_list(std::string_view text) {
   auto value = json::parse_strict(text);
   if (!value) return unexpected(std::move(value).error());
-  if (!value->is_array()) return unexpected(std::string("the value is not a JSON array"));
-  std::vector<std::string> items;
-  items.reserve(value->size());
-  for (const auto& item : *value) {
-    if (!item.is_string()) return unexpected(std::string("an element is not a string"));
-    items.push_back(item.get<std::string>());
-  }
-  return items;
+  return json::decode<std::vector<std::string>>(*value);
 }
 
 std::string join(const std::vector<std::string>& items, std::string_view separator) {
@@ -289,71 +283,57 @@ StepResult<void> apply_required_repairs(sqlite::Connection& connection,
 // ---------------------------------------------------------------------------------------------
 // Repair 1: canonical semantic chunk hashes
 
+namespace {
+
+// The stored source locator of a semantic chunk, as far as its stable identity needs it.
+struct LocatorTimeRange {
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+};
+constexpr auto json_record(json::Tag<LocatorTimeRange>) {
+  using R = LocatorTimeRange;
+  return json::record<R>("LocatorTimeRange", json::required("start", &R::start), json::required("end", &R::end));
+}
+
+struct StoredSourceLocator {
+  std::string unit_kind;
+  std::vector<std::int64_t> unit_numbers;
+  std::optional<std::string> section_label;  // read for its form only; not part of the identity
+  std::vector<std::string> asset_ids;
+  std::optional<LocatorTimeRange> time_range;
+};
+constexpr auto json_record(json::Tag<StoredSourceLocator>) {
+  using R = StoredSourceLocator;
+  return json::record<R>("StoredSourceLocator", json::required("unitKind", &R::unit_kind).one_of(kUnitKinds),
+                         json::required("unitNumbers", &R::unit_numbers),
+                         json::optional("sectionLabel", &R::section_label),
+                         json::defaulted("assetIds", &R::asset_ids).refusing_null(),
+                         json::optional("timeRangeMs", &R::time_range));
+}
+
+}  // namespace
+
 StepResult<std::string> locator_stable_identity(std::string_view locator_json) {
   auto value = json::parse_strict(locator_json);
   if (!value) return unexpected(std::move(value).error());
-  if (!value->is_object()) return unexpected(std::string("the source locator is not a JSON object"));
-  json::ObjectReader reader(*value, "source locator");
-  std::string unit_kind;
-  json::Value unit_numbers;
-  std::optional<std::string> section_label;  // read for its form only; not part of the identity
-  if (!reader.required("unitKind", unit_kind) || !reader.required("unitNumbers", unit_numbers) ||
-      !reader.optional("sectionLabel", section_label)) {
-    return unexpected(reader.error());
-  }
-  const json::Value* asset_ids = reader.find("assetIds");
-  const json::Value* time_range = reader.find("timeRangeMs");
-  if (!reader.no_other_keys()) return unexpected(reader.error());
-  if (std::find(std::begin(kUnitKinds), std::end(kUnitKinds), unit_kind) == std::end(kUnitKinds)) {
-    return unexpected("the source unit kind \"" + unit_kind + "\" is not supported");
-  }
+  auto locator = json::decode<StoredSourceLocator>(*value);
+  if (!locator) return unexpected("source locator: " + locator.error());
 
-  std::string identity = unit_kind + ":";
-  if (!unit_numbers.is_array()) return unexpected(std::string("source locator.unitNumbers is not a list"));
-  bool first = true;
-  for (const auto& number : unit_numbers) {
-    std::int64_t n = 0;
-    if (number.is_number_unsigned()) {
-      if (number.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) {
-        return unexpected(std::string("a source unit number is out of range"));
-      }
-      n = static_cast<std::int64_t>(number.get<std::uint64_t>());
-    } else if (number.is_number_integer()) {
-      n = number.get<std::int64_t>();
-    } else {
-      return unexpected(std::string("a source unit number is not an integer"));
-    }
-    if (!first) identity += ",";
-    identity += std::to_string(n);
-    first = false;
+  std::string identity = locator->unit_kind + ":";
+  for (std::size_t i = 0; i < locator->unit_numbers.size(); ++i) {
+    if (i > 0) identity += ",";
+    identity += std::to_string(locator->unit_numbers[i]);
   }
-
   identity += "|time=";
-  if (time_range == nullptr || time_range->is_null()) {
+  if (!locator->time_range) {
     identity += "none";
   } else {
-    if (!time_range->is_object()) {
-      return unexpected(std::string("source locator.timeRangeMs is not an object"));
-    }
-    json::ObjectReader range(*time_range, "source locator.timeRangeMs");
-    std::uint64_t start = 0;
-    std::uint64_t end = 0;
-    if (!range.required("start", start) || !range.required("end", end) || !range.no_other_keys()) {
-      return unexpected(range.error());
-    }
-    identity += std::to_string(start) + "-" + std::to_string(end);
+    identity += std::to_string(locator->time_range->start) + "-" + std::to_string(locator->time_range->end);
   }
-
   identity += "|assets=";
-  if (asset_ids != nullptr) {
-    if (!asset_ids->is_array()) return unexpected(std::string("source locator.assetIds is not a list"));
-    first = true;
-    for (const auto& id : *asset_ids) {
-      if (!id.is_string()) return unexpected(std::string("an asset identity is not a string"));
-      if (!first) identity += ",";
-      identity += id.get<std::string>();
-      first = false;
-    }
+  for (std::size_t i = 0; i < locator->asset_ids.size(); ++i) {
+    if (i > 0) identity += ",";
+    identity += locator->asset_ids[i];
   }
   return identity;
 }

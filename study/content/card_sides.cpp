@@ -11,10 +11,9 @@
 namespace varnel::study::cards::rich_content {
 namespace {
 
-using content::member;
 
 std::string_view node_type(const json::Value& node) {
-  const json::Value* type = member(node, "type");
+  const json::Value* type = json::find_member(node, "type");
   if (type == nullptr || !type->is_string()) return {};
   return type->get_ref<const std::string&>();
 }
@@ -24,7 +23,7 @@ void end_line(std::string& text) {
 }
 
 void collect_children(const json::Value& node, std::string& text) {
-  const json::Value* content = member(node, "content");
+  const json::Value* content = json::find_member(node, "content");
   if (content == nullptr || !content->is_array()) return;
   for (const auto& child : *content) collect_plain_text(child, text);
 }
@@ -32,19 +31,19 @@ void collect_children(const json::Value& node, std::string& text) {
 Result<void> collect_checklists(const json::Value& value, std::vector<AnswerChecklist>& lists,
                                 std::set<std::string>& seen) {
   if (!value.is_object()) return {};
-  const json::Value* content = member(value, "content");
-  const json::Value* attrs = member(value, "attrs");
-  const json::Value* mode = attrs != nullptr ? member(*attrs, "mode") : nullptr;
+  const json::Value* content = json::find_member(value, "content");
+  const json::Value* attrs = json::find_member(value, "attrs");
+  const json::Value* mode = attrs != nullptr ? json::find_member(*attrs, "mode") : nullptr;
   if (node_type(value) == "taskList" && mode != nullptr && mode->is_string() &&
       mode->get_ref<const std::string&>() == "answer_key") {
     AnswerChecklist list;
     if (content != nullptr && content->is_array()) {
       for (const auto& item : *content) {
-        const json::Value* item_attrs = member(item, "attrs");
+        const json::Value* item_attrs = json::find_member(item, "attrs");
         if (item_attrs == nullptr || !item_attrs->is_object()) {
           return fail("invalid_answer_checklist", "Every answer-checklist item needs attributes.");
         }
-        const json::Value* id = member(*item_attrs, "itemId");
+        const json::Value* id = json::find_member(*item_attrs, "itemId");
         if (id == nullptr || !id->is_string()) {
           return fail("invalid_answer_checklist", "Every answer-checklist item needs a stable identity.");
         }
@@ -53,7 +52,7 @@ Result<void> collect_checklists(const json::Value& value, std::vector<AnswerChec
         if (!seen.insert(item_id).second) {
           return fail("invalid_answer_checklist", "Answer-checklist item identities must be unique.");
         }
-        const json::Value* checked = member(*item_attrs, "checked");
+        const json::Value* checked = json::find_member(*item_attrs, "checked");
         list.item_ids.push_back(item_id);
         list.checked.push_back(checked != nullptr && checked->is_boolean() && checked->get<bool>());
       }
@@ -75,20 +74,20 @@ void collect_plain_text(const json::Value& node, std::string& text) {
   if (!node.is_object()) return;
   const std::string_view type = node_type(node);
   if (type == "text") {
-    const json::Value* value = member(node, "text");
+    const json::Value* value = json::find_member(node, "text");
     if (value != nullptr && value->is_string()) text += value->get_ref<const std::string&>();
     collect_children(node, text);
   } else if (type == "hardBreak") {
     text.push_back('\n');
     collect_children(node, text);
   } else if (type == "taskItem") {
-    const json::Value* attrs = member(node, "attrs");
-    const json::Value* checked = attrs != nullptr ? member(*attrs, "checked") : nullptr;
+    const json::Value* attrs = json::find_member(node, "attrs");
+    const json::Value* checked = attrs != nullptr ? json::find_member(*attrs, "checked") : nullptr;
     text += checked != nullptr && checked->is_boolean() && checked->get<bool>() ? "[x] " : "[ ] ";
     collect_children(node, text);
     end_line(text);
   } else if (type == "tableRow") {
-    const json::Value* content = member(node, "content");
+    const json::Value* content = json::find_member(node, "content");
     if (content != nullptr && content->is_array()) {
       bool first = true;
       for (const auto& cell : *content) {

@@ -107,32 +107,32 @@ std::string_view string_or_empty(const json::Value* value) {
 }
 
 Result<void> validate_image_attributes(const json::Value& attrs) {
-  const json::Value* asset = member(attrs, "assetId");
+  const json::Value* asset = json::find_member(attrs, "assetId");
   if (asset == nullptr || !asset->is_string()) {
     return fail(std::string(kImageReference), "Every card image must refer to a locally imported image.");
   }
   const auto& asset_id = asset->get_ref<const std::string&>();
   if (auto valid = validate_entity_id(asset_id, "asset"); !valid) return fail(valid.error());
-  const json::Value* src = member(attrs, "src");
+  const json::Value* src = json::find_member(attrs, "src");
   if (src == nullptr || !src->is_string() ||
       src->get_ref<const std::string&>() != std::string(kAssetScheme) + asset_id) {
     return fail(std::string(kImageReference), "The card image source does not match its local asset identifier.");
   }
-  if (auto r = validate_optional_attribute_text(member(attrs, "alt"), 500, "image alternative text"); !r) return r;
-  if (auto r = validate_optional_attribute_text(member(attrs, "title"), 500, "image title"); !r) return r;
-  if (auto r = validate_optional_image_dimension(member(attrs, "width"), "width"); !r) return r;
-  return validate_optional_image_dimension(member(attrs, "height"), "height");
+  if (auto r = validate_optional_attribute_text(json::find_member(attrs, "alt"), 500, "image alternative text"); !r) return r;
+  if (auto r = validate_optional_attribute_text(json::find_member(attrs, "title"), 500, "image title"); !r) return r;
+  if (auto r = validate_optional_image_dimension(json::find_member(attrs, "width"), "width"); !r) return r;
+  return validate_optional_image_dimension(json::find_member(attrs, "height"), "height");
 }
 
 Result<void> validate_text_and_marks(std::string_view type, const json::Value& node) {
   if (type == "text") {
-    const json::Value* value = member(node, "text");
+    const json::Value* value = json::find_member(node, "text");
     if (value == nullptr || !value->is_string()) return document_error("A text node is missing its text value.");
     if (text::char_count_exceeds(value->get_ref<const std::string&>(), kMaxTextNodeChars)) {
       return fail("card_text_too_large", "A card text node is too large.");
     }
-    if (member(node, "content") != nullptr) return document_error("Text nodes cannot contain nested content.");
-    const json::Value* marks = member(node, "marks");
+    if (json::find_member(node, "content") != nullptr) return document_error("Text nodes cannot contain nested content.");
+    const json::Value* marks = json::find_member(node, "marks");
     if (marks == nullptr) return {};
     if (!marks->is_array()) return document_error("Card text formatting must be represented as a list.");
     std::set<std::string> seen;
@@ -148,8 +148,8 @@ Result<void> validate_text_and_marks(std::string_view type, const json::Value& n
     }
     return {};
   }
-  if (member(node, "text") != nullptr) return document_error("Only text nodes may contain a text value.");
-  if (member(node, "marks") != nullptr) return document_error("Only text may contain formatting marks.");
+  if (json::find_member(node, "text") != nullptr) return document_error("Only text nodes may contain a text value.");
+  if (json::find_member(node, "marks") != nullptr) return document_error("Only text may contain formatting marks.");
   return {};
 }
 
@@ -180,22 +180,6 @@ bool is_decimal_number(std::string_view s) {
 
 }  // namespace
 
-const json::Value* member(const json::Value& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  auto it = object.find(std::string(key));
-  return it == object.end() ? nullptr : &*it;
-}
-
-std::optional<std::int64_t> as_integer(const json::Value& value) {
-  if (value.is_number_unsigned()) {
-    const auto u = value.get<std::uint64_t>();
-    if (u > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
-    return static_cast<std::int64_t>(u);
-  }
-  if (value.is_number_integer()) return value.get<std::int64_t>();
-  return std::nullopt;
-}
-
 bool is_block_node(std::string_view type) {
   const NodeRule* rule = find_rule(type);
   return rule != nullptr && rule->block;
@@ -203,7 +187,7 @@ bool is_block_node(std::string_view type) {
 
 Result<void> validate_document(const json::Value& document) {
   if (!document.is_object()) return document_error("The card editor content is invalid.");
-  const json::Value* type = member(document, "type");
+  const json::Value* type = json::find_member(document, "type");
   if (type == nullptr || !type->is_string() || type->get_ref<const std::string&>() != "doc") {
     return document_error("The card editor content is missing its document root.");
   }
@@ -213,7 +197,7 @@ Result<void> validate_document(const json::Value& document) {
 Result<void> validate_document_node(const json::Value& node, std::size_t depth) {
   if (depth > kMaxNodeDepth) return document_error("The card document is nested too deeply.");
   if (!node.is_object()) return document_error("Every card document node must be a JSON object.");
-  const json::Value* type_value = member(node, "type");
+  const json::Value* type_value = json::find_member(node, "type");
   if (type_value == nullptr || !type_value->is_string()) {
     return document_error("A card document node is missing its type.");
   }
@@ -227,17 +211,17 @@ Result<void> validate_document_node(const json::Value& node, std::size_t depth) 
       return document_error("The " + type + " node contains an unsupported property: " + key + ".");
     }
   }
-  if (auto r = validate_node_attributes(type, member(node, "attrs")); !r) return r;
+  if (auto r = validate_node_attributes(type, json::find_member(node, "attrs")); !r) return r;
   if (auto r = validate_text_and_marks(type, node); !r) return r;
 
-  const json::Value* content = member(node, "content");
+  const json::Value* content = json::find_member(node, "content");
   std::vector<std::string_view> child_types;
   if (content != nullptr) {
     if (!content->is_array()) return document_error("Card node content must be represented as a list.");
     child_types.reserve(content->size());
     for (const auto& child : *content) {
       if (auto r = validate_document_node(child, depth + 1); !r) return r;
-      child_types.push_back(string_or_empty(member(child, "type")));
+      child_types.push_back(string_or_empty(json::find_member(child, "type")));
     }
   }
   return validate_child_structure(type, content != nullptr ? &child_types : nullptr);
@@ -279,26 +263,27 @@ Result<void> validate_node_attributes(std::string_view type, const json::Value* 
   if (type == "image") {
     if (auto r = validate_image_attributes(*attrs); !r) return r;
   } else if (type == "doc") {
-    if (const json::Value* version = member(*attrs, "schemaVersion")) {
-      auto value = as_integer(*version);
+    if (const json::Value* version = json::find_member(*attrs, "schemaVersion")) {
+      auto value = json::integer_value<std::int64_t>(*version);
       if (!value) return document_error("The rich-document schema version is invalid.");
       if (*value != 1 && *value != 2) {
         return fail(std::string(kUnsupported), "The card was created by a newer rich-document schema.");
       }
     }
   } else if (type == "heading") {
-    const json::Value* level = member(*attrs, "level");
-    std::optional<std::int64_t> value = level != nullptr ? as_integer(*level) : std::nullopt;
+    const json::Value* level = json::find_member(*attrs, "level");
+    if (level == nullptr) return style_error("Every card heading must specify a valid heading level.");
+    auto value = json::integer_value<std::int64_t>(*level);
     if (!value) return style_error("Every card heading must specify a valid heading level.");
     if (*value < 1 || *value > 4) return style_error("Card headings must use levels one through four.");
   }
 
-  if (const json::Value* indent = member(*attrs, "indent"); indent != nullptr && !indent->is_null()) {
-    auto value = as_integer(*indent);
+  if (const json::Value* indent = json::find_member(*attrs, "indent"); indent != nullptr && !indent->is_null()) {
+    auto value = json::integer_value<std::int64_t>(*indent);
     if (!value) return style_error("The card indentation level is invalid.");
     if (*value < 0 || *value > 6) return style_error("Card indentation must be between zero and six levels.");
   }
-  if (const json::Value* align = member(*attrs, "textAlign"); align != nullptr && !align->is_null()) {
+  if (const json::Value* align = json::find_member(*attrs, "textAlign"); align != nullptr && !align->is_null()) {
     if (!align->is_string()) return style_error("The selected text alignment is invalid.");
     const auto& value = align->get_ref<const std::string&>();
     if (value != "left" && value != "right" && value != "center" && value != "justify") {
@@ -307,34 +292,34 @@ Result<void> validate_node_attributes(std::string_view type, const json::Value* 
   }
 
   if (type == "taskList") {
-    const json::Value* mode = member(*attrs, "mode");
+    const json::Value* mode = json::find_member(*attrs, "mode");
     if (mode != nullptr && mode->is_string()) {
       const auto& value = mode->get_ref<const std::string&>();
       if (value != "ordinary" && value != "answer_key") return document_error("The checklist mode is invalid.");
     }
   } else if (type == "taskItem") {
-    const json::Value* checked = member(*attrs, "checked");
+    const json::Value* checked = json::find_member(*attrs, "checked");
     if (checked == nullptr || !checked->is_boolean()) {
       return document_error("Every checklist item must have a checked state.");
     }
-    const json::Value* item_id = member(*attrs, "itemId");
+    const json::Value* item_id = json::find_member(*attrs, "itemId");
     if (item_id != nullptr && !item_id->is_null()) {
       if (!item_id->is_string()) return document_error("The checklist item identity is invalid.");
       if (auto r = validate_entity_id(item_id->get_ref<const std::string&>(), "checklist item"); !r) return r;
     }
   } else if (type == "codeBlock") {
-    return validate_optional_attribute_text(member(*attrs, "language"), 100, "code language");
+    return validate_optional_attribute_text(json::find_member(*attrs, "language"), 100, "code language");
   } else if (type == "orderedList") {
-    if (const json::Value* start = member(*attrs, "start")) {
-      auto value = as_integer(*start);
+    if (const json::Value* start = json::find_member(*attrs, "start")) {
+      auto value = json::integer_value<std::int64_t>(*start);
       if (!value) return document_error("The ordered-list start is invalid.");
       if (*value < 1 || *value > 1000000) return document_error("The ordered-list start is outside the supported range.");
     }
-    return validate_optional_attribute_text(member(*attrs, "type"), 20, "ordered-list type");
+    return validate_optional_attribute_text(json::find_member(*attrs, "type"), 20, "ordered-list type");
   } else if (type == "tableCell" || type == "tableHeader") {
-    if (auto r = validate_table_span(member(*attrs, "colspan"), "column span"); !r) return r;
-    if (auto r = validate_table_span(member(*attrs, "rowspan"), "row span"); !r) return r;
-    return validate_column_widths(member(*attrs, "colwidth"));
+    if (auto r = validate_table_span(json::find_member(*attrs, "colspan"), "column span"); !r) return r;
+    if (auto r = validate_table_span(json::find_member(*attrs, "rowspan"), "row span"); !r) return r;
+    return validate_column_widths(json::find_member(*attrs, "colwidth"));
   }
   return {};
 }
@@ -351,7 +336,7 @@ Result<void> validate_optional_image_dimension(const json::Value* value, std::st
 
 Result<void> validate_table_span(const json::Value* value, std::string_view label) {
   if (value == nullptr) return {};
-  auto number = as_integer(*value);
+  auto number = json::integer_value<std::int64_t>(*value);
   if (number && (*number < 1 || *number > 64)) {
     return document_error("The table " + std::string(label) + " must be between one and 64.");
   }
@@ -363,7 +348,7 @@ Result<void> validate_column_widths(const json::Value* value) {
   if (!value->is_array()) return document_error("Table column widths must be a list or null.");
   if (value->size() > 64) return document_error("A table column width is outside the supported range.");
   for (const auto& width : *value) {
-    auto number = as_integer(width);
+    auto number = json::integer_value<std::int64_t>(width);
     if (!number || *number < 1 || *number > 10000) {
       return document_error("A table column width is outside the supported range.");
     }
@@ -393,7 +378,7 @@ Result<std::optional<std::string>> optional_string(const json::Value* value, std
 
 Result<std::string> validate_mark(const json::Value& mark) {
   if (!mark.is_object()) return document_error("Every text formatting mark must be a JSON object.");
-  const json::Value* type_value = member(mark, "type");
+  const json::Value* type_value = json::find_member(mark, "type");
   if (type_value == nullptr || !type_value->is_string()) {
     return document_error("A text formatting mark is missing its type.");
   }
@@ -409,7 +394,7 @@ Result<std::string> validate_mark(const json::Value& mark) {
   if (std::find(kTypes.begin(), kTypes.end(), type) == kTypes.end()) {
     return fail(std::string(kUnsupported), "The card contains unsupported text formatting: " + type + ".");
   }
-  const json::Value* attrs = member(mark, "attrs");
+  const json::Value* attrs = json::find_member(mark, "attrs");
   if (attrs != nullptr && !attrs->is_object() && !attrs->is_null()) {
     return document_error("Text formatting attributes must be a JSON object.");
   }
@@ -431,24 +416,24 @@ Result<std::string> validate_mark(const json::Value& mark) {
   const json::Value& a = has_attrs ? *attrs : kEmpty;
 
   if (type == "link") {
-    const json::Value* href = member(a, "href");
+    const json::Value* href = json::find_member(a, "href");
     if (!has_attrs || href == nullptr || !href->is_string()) {
       return fail("invalid_link", "The card link has no address.");
     }
     if (auto r = validate_link(href->get_ref<const std::string&>()); !r) return fail(r.error());
-    auto target = optional_string(member(a, "target"), "link target");
+    auto target = optional_string(json::find_member(a, "target"), "link target");
     if (!target) return fail(target.error());
     if (*target && **target != "_blank") {
       return fail("invalid_link", "Card links may only open in a new external window.");
     }
-    if (auto r = validate_optional_attribute_text(member(a, "rel"), 200, "link relationship"); !r) {
+    if (auto r = validate_optional_attribute_text(json::find_member(a, "rel"), 200, "link relationship"); !r) {
       return fail(r.error());
     }
-    if (auto r = validate_optional_attribute_text(member(a, "class"), 200, "link class"); !r) {
+    if (auto r = validate_optional_attribute_text(json::find_member(a, "class"), 200, "link class"); !r) {
       return fail(r.error());
     }
   } else if (type == "highlight") {
-    auto color = optional_string(member(a, "color"), "highlight color");
+    auto color = optional_string(json::find_member(a, "color"), "highlight color");
     if (!color) return fail(color.error());
     if (*color) {
       if (auto r = validate_css_color(**color, "highlight color"); !r) return fail(r.error());
@@ -467,7 +452,7 @@ Result<std::string> validate_mark(const json::Value& mark) {
         {"lineHeight", "line height", [](std::string_view v, std::string_view) { return validate_line_height(v); }},
     }};
     for (const auto& rule : kRules) {
-      auto value = optional_string(member(a, rule.key), rule.label);
+      auto value = optional_string(json::find_member(a, rule.key), rule.label);
       if (!value) return fail(value.error());
       if (*value) {
         if (auto r = rule.check(**value, rule.label); !r) return fail(r.error());

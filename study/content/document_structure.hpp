@@ -55,10 +55,4 @@ Result<void> validate_optional_image_dimension(const json::Value* value, std::st
 Result<void> validate_table_span(const json::Value* value, std::string_view label);
 Result<void> validate_column_widths(const json::Value* value);
 
-// A JSON number written without fraction or exponent whose value fits a signed 64-bit integer.
-std::optional<std::int64_t> as_integer(const json::Value& value);
-
-// The member, or null when the value is not an object or has no such member.
-const json::Value* member(const json::Value& object, std::string_view key);
-
 }  // namespace varnel::study::cards::content

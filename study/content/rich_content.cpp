@@ -9,7 +9,6 @@
 namespace varnel::study::cards::rich_content {
 namespace {
 
-using content::member;
 
 // Walks the document depth first with an explicit stack, refusing an oversize container
 // before its elements are pushed. With `assets` set it also reads every asset node.
@@ -24,12 +23,12 @@ Result<void> budget_walk(const json::Value& document, std::set<std::string>* ass
       return fail("invalid_card_document", "The rich document exceeds its depth or node budget.");
     }
     if (assets != nullptr && value->is_object()) {
-      const json::Value* type = member(*value, "type");
+      const json::Value* type = json::find_member(*value, "type");
       if (type != nullptr && type->is_string()) {
         const auto& t = type->get_ref<const std::string&>();
         if (t == "image" || t == "audio" || t == "video") {
-          const json::Value* attrs = member(*value, "attrs");
-          const json::Value* id = attrs != nullptr ? member(*attrs, "assetId") : nullptr;
+          const json::Value* attrs = json::find_member(*value, "attrs");
+          const json::Value* id = attrs != nullptr ? json::find_member(*attrs, "assetId") : nullptr;
           if (id == nullptr || !id->is_string()) {
             return fail("invalid_card_document", "A managed asset has no identity.");
           }
@@ -109,10 +108,10 @@ Result<void> collect_images(const json::Value& value, std::set<std::string>& ids
     return {};
   }
   if (!value.is_object()) return {};
-  const json::Value* type = member(value, "type");
+  const json::Value* type = json::find_member(value, "type");
   if (type != nullptr && type->is_string() && type->get_ref<const std::string&>() == "image") {
-    const json::Value* attrs = member(value, "attrs");
-    const json::Value* id = attrs != nullptr ? member(*attrs, "assetId") : nullptr;
+    const json::Value* attrs = json::find_member(value, "attrs");
+    const json::Value* id = attrs != nullptr ? json::find_member(*attrs, "assetId") : nullptr;
     if (id == nullptr || !id->is_string()) {
       return fail("invalid_image_reference", "A card image is missing its local asset identifier.");
     }

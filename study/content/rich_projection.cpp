@@ -13,7 +13,6 @@
 namespace varnel::study::cards::rich_content {
 namespace {
 
-using content::member;
 
 Unexpected<CommandError> atom_error(std::string message) {
   return fail("invalid_card_document", std::move(message));
@@ -36,23 +35,23 @@ Result<void> validate_media(const json::Value& attrs, std::string_view type) {
                          (type == "video" && (key == "width" || key == "height"));
     if (!allowed) return atom_error("The math/media node contains unsupported attributes.");
   }
-  const json::Value* asset = member(attrs, "assetId");
+  const json::Value* asset = json::find_member(attrs, "assetId");
   if (asset == nullptr || !asset->is_string()) return atom_error("A media node must identify a managed local asset.");
   const auto& asset_id = asset->get_ref<const std::string&>();
   if (auto valid = validate_entity_id(asset_id, "asset"); !valid) return valid;
-  const json::Value* src = member(attrs, "src");
+  const json::Value* src = json::find_member(attrs, "src");
   if (src == nullptr || !src->is_string() ||
       src->get_ref<const std::string&>() != std::string(kAssetScheme) + asset_id) {
     return atom_error("Media cannot reference remote URLs or local paths.");
   }
-  if (const json::Value* title = member(attrs, "title"); title != nullptr && !title->is_null()) {
+  if (const json::Value* title = json::find_member(attrs, "title"); title != nullptr && !title->is_null()) {
     if (!title->is_string() || text::char_count_exceeds(title->get_ref<const std::string&>(), 500) ||
         text::has_control(title->get_ref<const std::string&>())) {
       return atom_error("Media title must be bounded plain text.");
     }
   }
   for (const char* key : {"width", "height"}) {
-    const json::Value* size = member(attrs, key);
+    const json::Value* size = json::find_member(attrs, key);
     if (size == nullptr || size->is_null()) continue;
     const bool ok = size->is_number() && std::isfinite(size->get<double>()) && size->get<double>() >= 1.0 &&
                     size->get<double>() <= 10000.0;
@@ -82,13 +81,13 @@ Result<json::Value> project_atom(const json::Value& node, const std::string& typ
     return atom_error("Math and media atoms require rich schema 3 and only type/attrs properties.");
   }
   if (!position_allowed(type, parent, index)) return atom_error("Math or media is not valid at this document position.");
-  const json::Value* attrs = member(node, "attrs");
+  const json::Value* attrs = json::find_member(node, "attrs");
   if (attrs == nullptr || !attrs->is_object()) return atom_error("A math/media atom must have attributes.");
   if (type == "inlineMath" || type == "blockMath") {
     for (auto it = attrs->begin(); it != attrs->end(); ++it) {
       if (it.key() != "latex") return atom_error("The math/media node contains unsupported attributes.");
     }
-    const json::Value* latex = member(*attrs, "latex");
+    const json::Value* latex = json::find_member(*attrs, "latex");
     if (latex == nullptr || !latex->is_string()) return atom_error("A math node must contain LaTeX source.");
     const auto& source = latex->get_ref<const std::string&>();
     if (auto valid = math::validate_latex(source); !valid) return fail("invalid_math", valid.error());
@@ -110,7 +109,7 @@ template <bool kApply>
 Result<bool> project(std::conditional_t<kApply, json::Value&, const json::Value&> node, std::string_view parent,
                      std::size_t index, std::int64_t version) {
   if (!node.is_object()) return false;
-  const json::Value* type_value = member(node, "type");
+  const json::Value* type_value = json::find_member(node, "type");
   const std::string type = type_value != nullptr && type_value->is_string() ? type_value->get<std::string>() : "";
   if (is_atom(type)) {
     auto replacement = project_atom(node, type, parent, index, version);
@@ -133,9 +132,9 @@ Result<bool> project(std::conditional_t<kApply, json::Value&, const json::Value&
 
 Result<std::int64_t> schema_version(const json::Value& document) {
   std::int64_t version = 1;
-  if (const json::Value* attrs = member(document, "attrs"); attrs != nullptr && attrs->is_object()) {
-    if (const json::Value* declared = member(*attrs, "schemaVersion")) {
-      auto value = content::as_integer(*declared);
+  if (const json::Value* attrs = json::find_member(document, "attrs"); attrs != nullptr && attrs->is_object()) {
+    if (const json::Value* declared = json::find_member(*attrs, "schemaVersion")) {
+      auto value = json::integer_value<std::int64_t>(*declared);
       if (!value) return fail("invalid_card_document", "The rich-document version must be an integer.");
       if (*value < 1 || *value > 3) {
         return fail("unsupported_card_content",

@@ -98,6 +98,28 @@ TEST(JsonDecode, KeepsNumberKindsAndOrder) {
   EXPECT_FALSE(structurally_equal(Value(-1), Value(std::uint64_t{1})));
   EXPECT_FALSE(structurally_equal(*parse_strict(R"({"a":1,"b":2})"), *parse_strict(R"({"b":2,"a":1})")));
   EXPECT_TRUE(structurally_equal(*parse_strict(R"([1,{"a":[2.5]}])"), *parse_strict(R"([1,{"a":[2.5]}])")));
+  EXPECT_FALSE(structurally_equal(Value(0.0), Value(-0.0)));
+}
+
+TEST(JsonEquality, UnorderedComparesMembersByName) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool equal;
+  };
+  const Case cases[] = {
+      {R"({"a":1,"b":{"c":[1,2],"d":null}})", R"({"b":{"d":null,"c":[1,2]},"a":1})", true},
+      {R"({"a":[1,2]})", R"({"a":[2,1]})", false},  // arrays keep their order
+      {R"({"a":1})", R"({"a":1.0})", false},        // an integer is not a double
+      {R"({"a":1})", R"({"a":1,"b":1})", false},
+      {R"({"a":1,"b":2})", R"({"a":1,"c":2})", false},
+      {R"([0.0])", R"([-0.0])", true},              // doubles compare by value
+      {R"(["é"])", "[\"e\u0301\"]", false},       // texts byte for byte
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(structurally_equal(*parse_strict(c.a), *parse_strict(c.b), Equality::kUnordered), c.equal)
+        << c.a << " " << c.b;
+  }
 }
 
 TEST(JsonWrite, NumberForms) {
@@ -174,48 +196,6 @@ TEST(JsonHash, Sha256OfCanonicalText) {
   EXPECT_EQ(*a, *b);
   EXPECT_EQ(*a, sha256_hex(R"({"b":1,"a":[1.0,"x"]})"));
   EXPECT_NE(*a, *canonical_sha256_hex(*parse_strict(R"({"b":1,"a":[1,"x"]})")));
-}
-
-TEST(JsonRecord, AbsentNullAndUnknownKeys) {
-  Value v = *parse_strict(R"({"name":"n","limit":null,"count":3,"extra":true})");
-  {
-    ObjectReader r(v, "args");
-    std::string name;
-    std::optional<std::int64_t> limit, missing;
-    std::uint64_t count = 0;
-    EXPECT_TRUE(r.required("name", name));
-    EXPECT_TRUE(r.has("limit"));
-    EXPECT_TRUE(r.is_null("limit"));
-    EXPECT_FALSE(r.has("missing"));
-    EXPECT_TRUE(r.optional("limit", limit));
-    EXPECT_TRUE(r.optional("missing", missing));
-    EXPECT_TRUE(r.required("count", count));
-    EXPECT_FALSE(limit.has_value());
-    EXPECT_EQ(count, 3u);
-    EXPECT_FALSE(r.no_other_keys());
-    EXPECT_NE(r.error().find("extra"), std::string::npos);
-  }
-  {
-    ObjectReader r(v, "args");
-    std::int64_t x;
-    EXPECT_FALSE(r.required("limit", x));  // null is not a value for a required field
-    std::string s;
-    EXPECT_FALSE(r.required("count", s));  // first error is kept
-    EXPECT_NE(r.error().find("limit"), std::string::npos);
-  }
-  {
-    // Integers built in code are stored signed; a non-negative one still reads as unsigned.
-    Value built = Value::object({{"n", std::int64_t{5}}, {"m", std::int64_t{-5}}});
-    ObjectReader r(built, "args");
-    std::uint64_t n = 0, m = 0;
-    EXPECT_TRUE(r.required("n", n));
-    EXPECT_EQ(n, 5u);
-    EXPECT_FALSE(r.required("m", m));
-  }
-  {
-    ObjectReader r(Value::array(), "args");
-    EXPECT_FALSE(r.ok());
-  }
 }
 
 }  // namespace

@@ -9,13 +9,10 @@ constexpr std::string_view kPluginPrefix = "plugin:";
 
 std::optional<std::uint64_t> read_id(const json::Value& args, const char* key) {
   auto it = args.find(key);
-  if (it == args.end() || !it->is_number_unsigned()) {
-    if (it != args.end() && it->is_number_integer() && it->get<std::int64_t>() >= 0) {
-      return static_cast<std::uint64_t>(it->get<std::int64_t>());
-    }
-    return std::nullopt;
-  }
-  return it->get<std::uint64_t>();
+  if (it == args.end()) return std::nullopt;
+  auto id = json::integer_value<std::uint64_t>(*it);
+  if (!id) return std::nullopt;
+  return *id;
 }
 
 std::optional<std::string> read_text(const json::Value& args, const char* key) {

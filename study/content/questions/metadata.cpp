@@ -9,10 +9,9 @@
 namespace varnel::study::cards::questions {
 namespace {
 
-using content::member;
 
 std::string_view type_of(const json::Value& node) {
-  const json::Value* type = member(node, "type");
+  const json::Value* type = json::find_member(node, "type");
   if (type == nullptr || !type->is_string()) return {};
   return type->get_ref<const std::string&>();
 }
@@ -21,7 +20,7 @@ void collect(const json::Value& node, std::string& buffer) {
   if (!node.is_object()) return;
   const std::string_view type = type_of(node);
   if (type == "text") {
-    const json::Value* value = member(node, "text");
+    const json::Value* value = json::find_member(node, "text");
     if (value != nullptr && value->is_string()) buffer += value->get_ref<const std::string&>();
   } else if (type == "image") {
     buffer += " [Image] ";
@@ -31,14 +30,14 @@ void collect(const json::Value& node, std::string& buffer) {
     buffer += " [Video] ";
   } else if (type == "inlineMath" || type == "blockMath") {
     buffer += ' ';
-    const json::Value* attrs = member(node, "attrs");
-    const json::Value* latex = attrs != nullptr ? member(*attrs, "latex") : nullptr;
+    const json::Value* attrs = json::find_member(node, "attrs");
+    const json::Value* latex = attrs != nullptr ? json::find_member(*attrs, "latex") : nullptr;
     if (latex != nullptr && latex->is_string()) buffer += latex->get_ref<const std::string&>();
     buffer += ' ';
   } else if (type == "hardBreak" || type == "horizontalRule") {
     buffer += ' ';
   }
-  const json::Value* content = member(node, "content");
+  const json::Value* content = json::find_member(node, "content");
   if (content != nullptr && content->is_array()) {
     for (const auto& child : *content) collect(child, buffer);
   }
@@ -103,12 +102,12 @@ bool has_meaningful_text(const json::Value& value) {
     const std::string_view type = type_of(*node);
     if (type == "inlineMath" || type == "blockMath") return true;
     if (type == "text") {
-      const json::Value* t = member(*node, "text");
+      const json::Value* t = json::find_member(*node, "text");
       if (t != nullptr && t->is_string() && !text::trim_white_space(t->get_ref<const std::string&>()).empty()) {
         return true;
       }
     }
-    const json::Value* content = member(*node, "content");
+    const json::Value* content = json::find_member(*node, "content");
     if (content != nullptr && content->is_array()) {
       for (const auto& child : *content) stack.push_back(&child);
     }
