@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets of the card content decoders with clang (libFuzzer, AddressSanitizer,
-# UndefinedBehaviorSanitizer) and runs each one briefly from its committed seed corpus. Any crash,
-# sanitizer report, leak, timeout or out-of-memory is a finding and fails the script; the
-# reproducer is kept in build/fuzz/artifacts/<target>/.
+# Builds the fuzz targets of the decoders of untrusted input (card content, strict JSON, the
+# extraction library) with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) and runs
+# each one briefly from its committed seed corpus (<folder>/fuzz/corpus/<target>). Any crash,
+# sanitizer report, leak, timeout, slow unit or out-of-memory is a finding and fails the script;
+# the reproducer is kept in build/fuzz/artifacts/<target>/.
 #
 #   VARNEL_FUZZ_SECONDS   seconds per target (default 20)
 #   VARNEL_FUZZ_ONLY      run only the targets whose name contains this text
@@ -11,7 +12,9 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="${VARNEL_FUZZ_BUILD:-$root/build/fuzz}"
 seconds="${VARNEL_FUZZ_SECONDS:-20}"
-targets=(question_definition rich_document mathml image_decoder)
+# <folder>:<target>, as in study/content/fuzz/CMakeLists.txt.
+targets=(study/content:question_definition study/content:rich_document study/content:mathml
+         study/content:image_decoder app/foundation:strict_json)
 
 mkdir -p "$(dirname "$build")"
 CC=clang CXX=clang++ cmake -S "$root/study/content/fuzz" -B "$build" -G Ninja \
@@ -45,7 +48,7 @@ run_target() {
   log="$build/$target.log"
   if "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 \
       -artifact_prefix="$artifacts" -print_final_stats=1 "$scratch" "$corpus" \
-      >"$log" 2>&1; then
+      >"$log" 2>&1 && ! grep -q "Slowest unit" "$log"; then
     echo "fuzz $target: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') runs, no findings"
   else
     echo "fuzz $target: FINDING (log $log, reproducer in $artifacts)"
@@ -54,8 +57,10 @@ run_target() {
   fi
   rm -rf "$scratch"
 }
-for target in "${targets[@]}"; do
-  run_target "$target" "$build/${target}_fuzz" "$root/study/content/fuzz/corpus/$target"
+for entry in "${targets[@]}"; do
+  folder="${entry%%:*}"
+  target="${entry#*:}"
+  run_target "$target" "$build/${target}_fuzz" "$root/$folder/fuzz/corpus/$target"
 done
 for program in "$zembra_build"/fuzz/zembra_*_fuzz; do
   [ -x "$program" ] || continue
