@@ -8,6 +8,7 @@
 #include "app/foundation/diagnostic_filter.hpp"
 #include "app/foundation/redaction.hpp"
 #include "app/foundation/thread_name.hpp"
+#include "app/foundation/utf8.hpp"
 
 namespace varnel::app::diagnostics {
 namespace {
@@ -48,13 +49,13 @@ bool only(std::string_view text, std::string_view extra) {
 }
 
 std::string event_code(std::string_view raw) {
-  std::string code = replace_all(lower_ascii(logging::trim_white_space(raw)), "-", "_");
+  std::string code = replace_all(lower_ascii(trim_unicode_white_space(raw)), "-", "_");
   if (code.empty() || code.size() > kMaxEventCodeBytes || !only(code, "_")) return "webview_error";
   return code;
 }
 
 std::string event_target(std::string_view raw) {
-  std::string target = replace_all(lower_ascii(logging::trim_white_space(raw)), "::", ".");
+  std::string target = replace_all(lower_ascii(trim_unicode_white_space(raw)), "::", ".");
   if (target.empty() || target.size() > kMaxTargetBytes || !only(target, "-._")) {
     return "frontend.webview";
   }
@@ -62,7 +63,7 @@ std::string event_target(std::string_view raw) {
 }
 
 std::optional<logging::LogLevel> event_level(std::string_view raw) {
-  const std::string word = lower_ascii(logging::trim_white_space(raw));
+  const std::string word = lower_ascii(trim_unicode_white_space(raw));
   if (word == "error") return logging::LogLevel::Error;
   if (word == "warn" || word == "warning") return logging::LogLevel::Warn;
   if (word == "info") return logging::LogLevel::Info;

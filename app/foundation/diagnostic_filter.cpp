@@ -6,6 +6,7 @@
 
 #include "app/foundation/logging_state.hpp"
 #include "app/foundation/redaction.hpp"
+#include "app/foundation/utf8.hpp"
 
 namespace varnel::logging {
 namespace {
@@ -36,7 +37,7 @@ bool passes(LogLevel level, LogLevel deciding) {
 }  // namespace
 
 std::optional<LogLevel> parse_level(std::string_view text) {
-  text = trim_white_space(text);
+  text = trim_unicode_white_space(text);
   if (text.size() > 7) return std::nullopt;
   char lower[8] = {};
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -68,7 +69,7 @@ std::string_view level_name(LogLevel level) {
 namespace detail {
 
 bool normalize_target_into(std::string_view text, TargetBuffer& out) {
-  text = trim_white_space(text);
+  text = trim_unicode_white_space(text);
   out.size = 0;
   // Lower-case and turn "::" into "."; anything past the limit cannot pass.
   char scratch[kMaxTargetBytes + 1];
@@ -135,7 +136,7 @@ Expected<std::string, std::string> normalize_target(std::string_view text) {
 FilterConfig FilterConfig::default_filter() { return FilterConfig{"info", {}, LogLevel::Info}; }
 
 Expected<FilterConfig, std::string> FilterConfig::parse(std::string_view text) {
-  const std::string_view trimmed = trim_white_space(text);
+  const std::string_view trimmed = trim_unicode_white_space(text);
   if (trimmed.empty()) return default_filter();
 
   FilterConfig config;
@@ -145,7 +146,7 @@ Expected<FilterConfig, std::string> FilterConfig::parse(std::string_view text) {
   while (start <= trimmed.size()) {
     const std::size_t comma = trimmed.find(',', start);
     const std::size_t end = comma == std::string_view::npos ? trimmed.size() : comma;
-    const std::string_view entry = trim_white_space(trimmed.substr(start, end - start));
+    const std::string_view entry = trim_unicode_white_space(trimmed.substr(start, end - start));
     start = end + 1;
     if (entry.empty()) continue;
 

@@ -18,6 +18,7 @@
 #include "app/foundation/redaction.hpp"
 #include "app/foundation/thread_name.hpp"
 #include "app/foundation/utc_clock.hpp"
+#include "app/foundation/utf8.hpp"
 
 namespace varnel::logging {
 namespace {
@@ -168,7 +169,7 @@ std::int64_t timestamp_ms() {
 
 // The event code rule: trimmed, lower case, "-" as "_", 1 to 96 bytes of a-z, 0-9 and "_".
 std::string normalize_event_code(std::string_view code, std::string_view fallback) {
-  code = trim_white_space(code);
+  code = trim_unicode_white_space(code);
   if (code.empty() || code.size() > 96) return std::string(fallback);
   std::string out(code);
   for (char& c : out) {

@@ -49,42 +49,6 @@ bool is_authorization_scheme(std::string_view word) {
   return equals_ignore_ascii_case(word, "basic") || equals_ignore_ascii_case(word, "bearer");
 }
 
-// Length in bytes of the well-formed UTF-8 sequence at s[i], or 0 when it is not one.
-std::size_t utf8_sequence_length(std::string_view s, std::size_t i, char32_t* out = nullptr) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char b0 = byte(i);
-  std::size_t length;
-  char32_t cp;
-  if (b0 < 0x80) {
-    if (out) *out = b0;
-    return 1;
-  } else if (b0 >= 0xC2 && b0 <= 0xDF) {
-    length = 2;
-    cp = b0 & 0x1F;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    length = 3;
-    cp = b0 & 0x0F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    length = 4;
-    cp = b0 & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + length > s.size()) return 0;
-  for (std::size_t k = 1; k < length; ++k) {
-    const unsigned char b = byte(i + k);
-    if ((b & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-  if ((length == 3 && cp < 0x800) || (length == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-      (cp >= 0xD800 && cp <= 0xDFFF)) {
-    return 0;
-  }
-  if (out) *out = cp;
-  return length;
-}
-
 bool contains_sensitive_fragment(std::string_view normalized) {
   for (std::string_view fragment : kSensitiveFragments) {
     if (normalized.find(fragment) != std::string_view::npos) return true;
@@ -143,42 +107,7 @@ std::string labelled_marker(std::string_view label) {
   return out;
 }
 
-// Unicode white space in UTF-8, the one-byte forms first.
-constexpr std::array<std::string_view, 25> kWhiteSpace = {
-    "\x09", "\x0A", "\x0B", "\x0C", "\x0D", "\x20", "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80",
-    "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85",
-    "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8",
-    "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
-
 }  // namespace
-
-std::string_view trim_white_space(std::string_view text) {
-  const auto plain = [](char c) { return static_cast<unsigned char>(c) > 0x20 && static_cast<unsigned char>(c) < 0x80; };
-  if (text.empty() || (plain(text.front()) && plain(text.back()))) return text;
-  bool changed = true;
-  while (changed && !text.empty()) {
-    changed = false;
-    for (std::string_view space : kWhiteSpace) {
-      if (text.starts_with(space)) {
-        text.remove_prefix(space.size());
-        changed = true;
-        break;
-      }
-    }
-  }
-  changed = true;
-  while (changed && !text.empty()) {
-    changed = false;
-    for (std::string_view space : kWhiteSpace) {
-      if (text.ends_with(space)) {
-        text.remove_suffix(space.size());
-        changed = true;
-        break;
-      }
-    }
-  }
-  return text;
-}
 
 std::string valid_utf8(std::string_view text) {
   if (is_valid_utf8(text)) return std::string(text);

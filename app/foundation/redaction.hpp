@@ -52,7 +52,5 @@ std::string redact_text(std::string_view text);
 // The text with bytes that are not UTF-8 replaced by U+FFFD (unchanged when it is valid).
 std::string valid_utf8(std::string_view text);
 
-// The text without Unicode white space at both ends.
-std::string_view trim_white_space(std::string_view text);
 
 }  // namespace varnel::logging

@@ -4,69 +4,66 @@
 
 namespace varnel {
 
+std::size_t utf8_sequence_length(std::string_view text, std::size_t at, char32_t* code_point) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char lead = byte(at);
+  if (lead < 0x80) {
+    if (code_point != nullptr) *code_point = lead;
+    return 1;
+  }
+  std::size_t length = 0;
+  char32_t cp = 0;
+  // The allowed range of the second byte excludes overlong forms, surrogates and values above
+  // U+10FFFF.
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    cp = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    cp = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    cp = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (at + length > text.size()) return 0;
+  if (byte(at + 1) < low || byte(at + 1) > high) return 0;
+  for (std::size_t k = 1; k < length; ++k) {
+    const unsigned char b = byte(at + k);
+    if (b < 0x80 || b > 0xBF) return 0;
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  if (code_point != nullptr) *code_point = cp;
+  return length;
+}
+
 bool is_valid_utf8(std::string_view bytes) {
-  std::size_t i = 0;
-  const std::size_t n = bytes.size();
-  auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
-  while (i < n) {
-    const unsigned char c = at(i);
-    if (c < 0x80) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
       ++i;
       continue;
     }
-    std::size_t length = 0;
-    // The allowed range of the second byte excludes overlong forms, surrogates and values above
-    // U+10FFFF.
-    unsigned char low = 0x80, high = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-      length = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      length = 3;
-      if (c == 0xE0) low = 0xA0;
-      if (c == 0xED) high = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      length = 4;
-      if (c == 0xF0) low = 0x90;
-      if (c == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    if (i + length > n) return false;
-    if (at(i + 1) < low || at(i + 1) > high) return false;
-    for (std::size_t k = 2; k < length; ++k) {
-      if (at(i + k) < 0x80 || at(i + k) > 0xBF) return false;
-    }
+    const std::size_t length = utf8_sequence_length(bytes, i);
+    if (length == 0) return false;
     i += length;
   }
   return true;
 }
 
 char32_t decode_utf8_at(std::string_view text, std::size_t at, std::size_t& length) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t n = text.size();
-  const unsigned char c = p[at];
-  length = 1;
-  if (c < 0x80) return c;
-  std::size_t len = 0;
   char32_t cp = 0;
-  if ((c & 0xE0) == 0xC0) {
-    len = 2;
-    cp = c & 0x1F;
-  } else if ((c & 0xF0) == 0xE0) {
-    len = 3;
-    cp = c & 0x0F;
-  } else if ((c & 0xF8) == 0xF0) {
-    len = 4;
-    cp = c & 0x07;
-  } else {
+  length = utf8_sequence_length(text, at, &cp);
+  if (length == 0) {
+    length = 1;
     return 0xFFFD;
   }
-  if (at + len > n) return 0xFFFD;
-  for (std::size_t k = 1; k < len; ++k) {
-    if ((p[at + k] & 0xC0) != 0x80) return 0xFFFD;
-    cp = (cp << 6) | (p[at + k] & 0x3F);
-  }
-  length = len;
   return cp;
 }
 

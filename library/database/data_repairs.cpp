@@ -8,6 +8,7 @@
 #include "app/foundation/json.hpp"
 #include "app/foundation/json_record.hpp"
 #include "app/foundation/redaction.hpp"
+#include "app/foundation/utf8.hpp"
 #include "library/database/lineage.hpp"
 
 namespace varnel::library::data_repairs {
@@ -97,8 +98,8 @@ std::string replaced(std::string text, char from, char to) {
 // generated title may stand in for it.
 bool is_file_name_title(std::string_view source_title, std::string_view original_filename,
                         std::string_view source_format) {
-  const std::string_view title = logging::trim_white_space(source_title);
-  const std::string_view file = logging::trim_white_space(original_filename);
+  const std::string_view title = trim_unicode_white_space(source_title);
+  const std::string_view file = trim_unicode_white_space(original_filename);
   const std::string suffix = "." + ascii_lowered(source_format);
   const std::string lowered_file = ascii_lowered(file);
   std::string_view stem = file;
@@ -110,7 +111,7 @@ bool is_file_name_title(std::string_view source_title, std::string_view original
                                     replaced(std::string(stem), '_', ' '),
                                     replaced(std::string(stem), '-', ' ')};
   for (const auto& candidate : candidates) {
-    if (ascii_equal_ignoring_case(title, logging::trim_white_space(candidate))) return true;
+    if (ascii_equal_ignoring_case(title, trim_unicode_white_space(candidate))) return true;
   }
   return false;
 }
