@@ -72,10 +72,6 @@ std::optional<logging::LogLevel> event_level(std::string_view raw) {
   return std::nullopt;
 }
 
-json::Value optional_text(const std::optional<std::string>& text) {
-  return text ? json::Value(*text) : json::Value(nullptr);
-}
-
 void restore_filter(const std::string& previous) {
   (void)logging::set_filter(previous);
   filter_generation.fetch_add(1);
@@ -133,19 +129,8 @@ Result<void> record_webview_diagnostic_batch(const WebviewDiagnosticBatchInput& 
     return fail("diagnostic_batch_too_large", "A diagnostic batch can contain at most " +
                                                   std::to_string(kMaxBatchEvents) + " events.");
   }
-  json::Value encoded = json::Value::array();
-  for (const auto& event : input.events) {
-    json::Value item = json::Value::object();
-    item["level"] = event.level;
-    item["target"] = event.target;
-    item["event"] = event.event;
-    item["message"] = event.message;
-    item["stack"] = optional_text(event.stack);
-    item["fields"] = event.fields;
-    encoded.push_back(std::move(item));
-  }
   json::CountingSink sink(kMaxBatchBytes);
-  if (auto written = json::write_compact(encoded, sink); !written) {
+  if (auto written = json::write(input.events, sink); !written) {
     if (written.error() == json::WriteError::kInvalidUtf8) {
       return fail(CommandError::serialization("diagnostic report", "a diagnostic batch holds text that is not UTF-8"));
     }
