@@ -40,7 +40,8 @@ struct WebviewDiagnosticEventInput {
   std::string event;
   std::string message;
   std::optional<std::string> stack;
-  json::Value fields;  // any JSON value, null when absent; whether it is an object is checked when the event is recorded
+  // Any JSON value, null when absent; whether it is an object is checked when the event is recorded.
+  json::Value fields;
 };
 constexpr auto json_record(json::Tag<WebviewDiagnosticEventInput>) {
   using R = WebviewDiagnosticEventInput;

@@ -74,22 +74,23 @@ class StrictBuilder {
     Value value;
     std::string pending_key;
     // Positions of the object's members, hashed by key; built once the object grows past
-    // kLinearMembers. Its hash and equality read the keys through `members`.
+    // kLinearMembers, one entry per member. Hash and equality read the keys through `members`;
+    // the position kProbe stands for the key being looked up (`probe`).
     struct KeyHash {
       const Members* members;
-      std::size_t operator()(std::size_t index) const {
-        return index == kProbe ? std::hash<std::string_view>()(*probe) : std::hash<std::string_view>()(key_at(*members, index));
-      }
       const std::string_view* probe;
+      std::size_t operator()(std::size_t index) const {
+        return std::hash<std::string_view>()(index == kProbe ? *probe : key_at(*members, index));
+      }
     };
     struct KeyEqual {
       const Members* members;
       const std::string_view* probe;
-      std::string_view at(std::size_t index) const { return index == kProbe ? *probe : key_at(*members, index); }
       bool operator()(std::size_t a, std::size_t b) const {
         ++testing::key_comparisons_counter();
         return at(a) == at(b);
       }
+      std::string_view at(std::size_t index) const { return index == kProbe ? *probe : key_at(*members, index); }
     };
     static constexpr std::size_t kProbe = static_cast<std::size_t>(-1);
     std::string_view probe_key;

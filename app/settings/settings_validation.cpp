@@ -41,7 +41,9 @@ Result<void> validate_settings(const AppSettingsDto& s) {
   const auto daily_ok = [](std::int64_t limit) { return limit >= 0 && limit <= kMaxDailyLimit; };
   // The rules in their order; each runs only when those before it passed.
   const std::function<Result<void>()> rules[] = {
-      [&] { return check(one_of(kThemes, s.theme), "invalid_theme", "Select one of the available application themes."); },
+      [&] {
+        return check(one_of(kThemes, s.theme), "invalid_theme", "Select one of the available application themes.");
+      },
       [&] { return validate_font(s.ui_font); },
       [&] { return validate_font(s.card_font); },
       [&] {

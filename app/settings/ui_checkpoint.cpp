@@ -259,7 +259,9 @@ Result<void> quarantine_invalid_checkpoint(const platform::AppPaths& paths, cons
 
 Result<void> write_checkpoint(const platform::AppPaths& paths, const UiCheckpointDto& checkpoint) {
   auto text = json::to_compact(json::encode(checkpoint));
-  if (!text) return fail(CommandError::serialization("interface checkpoint", "the interface checkpoint holds invalid text"));
+  if (!text) {
+    return fail(CommandError::serialization("interface checkpoint", "the interface checkpoint holds invalid text"));
+  }
   if (text->size() > kMaxFileBytes) {
     return fail("ui_checkpoint_too_large",
                 "The device restoration checkpoint is larger than the supported limit.");

@@ -118,7 +118,9 @@ Result<void> validate_image_attributes(const json::Value& attrs) {
       src->get_ref<const std::string&>() != std::string(kAssetScheme) + asset_id) {
     return fail(std::string(kImageReference), "The card image source does not match its local asset identifier.");
   }
-  if (auto r = validate_optional_attribute_text(json::find_member(attrs, "alt"), 500, "image alternative text"); !r) return r;
+  if (auto r = validate_optional_attribute_text(json::find_member(attrs, "alt"), 500, "image alternative text"); !r) {
+    return r;
+  }
   if (auto r = validate_optional_attribute_text(json::find_member(attrs, "title"), 500, "image title"); !r) return r;
   if (auto r = validate_optional_image_dimension(json::find_member(attrs, "width"), "width"); !r) return r;
   return validate_optional_image_dimension(json::find_member(attrs, "height"), "height");
@@ -131,7 +133,9 @@ Result<void> validate_text_and_marks(std::string_view type, const json::Value& n
     if (text::char_count_exceeds(value->get_ref<const std::string&>(), kMaxTextNodeChars)) {
       return fail("card_text_too_large", "A card text node is too large.");
     }
-    if (json::find_member(node, "content") != nullptr) return document_error("Text nodes cannot contain nested content.");
+    if (json::find_member(node, "content") != nullptr) {
+      return document_error("Text nodes cannot contain nested content.");
+    }
     const json::Value* marks = json::find_member(node, "marks");
     if (marks == nullptr) return {};
     if (!marks->is_array()) return document_error("Card text formatting must be represented as a list.");

@@ -33,7 +33,9 @@ struct SaveAnswerRequest {
 };
 constexpr auto json_record(json::Tag<SaveAnswerRequest>) {
   using R = SaveAnswerRequest;
-  return json::record<R>("SaveAnswerRequest", json::required("mutationId", &R::mutation_id), json::required("expectedRevision", &R::expected_revision), json::required("answer", &R::answer));
+  return json::record<R>("SaveAnswerRequest", json::required("mutationId", &R::mutation_id),
+                         json::required("expectedRevision", &R::expected_revision),
+                         json::required("answer", &R::answer));
 }
 
 struct CheckAnswerRequest {
@@ -45,7 +47,10 @@ struct CheckAnswerRequest {
 };
 constexpr auto json_record(json::Tag<CheckAnswerRequest>) {
   using R = CheckAnswerRequest;
-  return json::record<R>("CheckAnswerRequest", json::required("checkId", &R::check_id), json::required("expectedRevision", &R::expected_revision), json::required("answer", &R::answer), json::required("responseTimeMs", &R::response_time_ms));
+  return json::record<R>("CheckAnswerRequest", json::required("checkId", &R::check_id),
+                         json::required("expectedRevision", &R::expected_revision),
+                         json::required("answer", &R::answer),
+                         json::required("responseTimeMs", &R::response_time_ms));
 }
 
 struct CheckedAnswer {
@@ -56,7 +61,9 @@ struct CheckedAnswer {
 };
 constexpr auto json_record(json::Tag<CheckedAnswer>) {
   using R = CheckedAnswer;
-  return json::record<R>("CheckedAnswer", json::required("request", &R::request), json::required("checkedAtMs", &R::checked_at_ms), json::required("evaluation", &R::evaluation));
+  return json::record<R>("CheckedAnswer", json::required("request", &R::request),
+                         json::required("checkedAtMs", &R::checked_at_ms),
+                         json::required("evaluation", &R::evaluation));
 }
 
 struct RevealAnswerRequest {
@@ -67,7 +74,9 @@ struct RevealAnswerRequest {
 };
 constexpr auto json_record(json::Tag<RevealAnswerRequest>) {
   using R = RevealAnswerRequest;
-  return json::record<R>("RevealAnswerRequest", json::required("revealId", &R::reveal_id), json::required("expectedRevision", &R::expected_revision), json::required("responseTimeMs", &R::response_time_ms));
+  return json::record<R>("RevealAnswerRequest", json::required("revealId", &R::reveal_id),
+                         json::required("expectedRevision", &R::expected_revision),
+                         json::required("responseTimeMs", &R::response_time_ms));
 }
 
 struct RevealedAnswer {
@@ -77,7 +86,8 @@ struct RevealedAnswer {
 };
 constexpr auto json_record(json::Tag<RevealedAnswer>) {
   using R = RevealedAnswer;
-  return json::record<R>("RevealedAnswer", json::required("request", &R::request), json::required("revealedAtMs", &R::revealed_at_ms));
+  return json::record<R>("RevealedAnswer", json::required("request", &R::request),
+                         json::required("revealedAtMs", &R::revealed_at_ms));
 }
 
 struct Answering {
@@ -154,7 +164,8 @@ constexpr auto json_record(json::Tag<AttemptView::CheckedProgress>) {
   return json::record<R>("CheckedProgress", json::required("checkId", &R::check_id),
                          json::required("firstAnswer", &R::first_answer),
                          json::required("responseTimeMs", &R::response_time_ms),
-                         json::required("checkedAtMs", &R::checked_at_ms), json::required("evaluation", &R::evaluation));
+                         json::required("checkedAtMs", &R::checked_at_ms),
+                         json::required("evaluation", &R::evaluation));
 }
 constexpr auto json_record(json::Tag<AttemptView::RevealedProgress>) {
   using R = AttemptView::RevealedProgress;

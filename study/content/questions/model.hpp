@@ -65,7 +65,8 @@ struct ChoiceOption {
 };
 constexpr auto json_record(json::Tag<ChoiceOption>) {
   using R = ChoiceOption;
-  return json::record<R>("ChoiceOption", json::required("id", &R::id), json::required("content", &R::content), json::optional("rationale", &R::rationale));
+  return json::record<R>("ChoiceOption", json::required("id", &R::id), json::required("content", &R::content),
+                         json::optional("rationale", &R::rationale));
 }
 
 struct MatchingPair {
@@ -76,7 +77,8 @@ struct MatchingPair {
 };
 constexpr auto json_record(json::Tag<MatchingPair>) {
   using R = MatchingPair;
-  return json::record<R>("MatchingPair", json::required("left", &R::left), json::required("right", &R::right), json::optional("rationale", &R::rationale));
+  return json::record<R>("MatchingPair", json::required("left", &R::left), json::required("right", &R::right),
+                         json::optional("rationale", &R::rationale));
 }
 
 struct GroupedItem {
@@ -87,7 +89,8 @@ struct GroupedItem {
 };
 constexpr auto json_record(json::Tag<GroupedItem>) {
   using R = GroupedItem;
-  return json::record<R>("GroupedItem", json::required("item", &R::item), json::required("categoryId", &R::category_id), json::optional("rationale", &R::rationale));
+  return json::record<R>("GroupedItem", json::required("item", &R::item),
+                         json::required("categoryId", &R::category_id), json::optional("rationale", &R::rationale));
 }
 
 // Fractions of the image's width and height, origin at the top left.
@@ -100,7 +103,8 @@ struct NormalizedRect {
 };
 constexpr auto json_record(json::Tag<NormalizedRect>) {
   using R = NormalizedRect;
-  return json::record<R>("NormalizedRect", json::required("x", &R::x), json::required("y", &R::y), json::required("width", &R::width), json::required("height", &R::height));
+  return json::record<R>("NormalizedRect", json::required("x", &R::x), json::required("y", &R::y),
+                         json::required("width", &R::width), json::required("height", &R::height));
 }
 
 struct ImageMask {
@@ -129,7 +133,9 @@ struct OcclusionQuestion {
 };
 constexpr auto json_record(json::Tag<OcclusionQuestion>) {
   using R = OcclusionQuestion;
-  return json::record<R>("OcclusionQuestion", json::required("id", &R::id), json::required("prompt", &R::prompt), json::required("answer", &R::answer), json::optional("explanation", &R::explanation), json::required("maskIds", &R::mask_ids), json::required("mode", &R::mode));
+  return json::record<R>("OcclusionQuestion", json::required("id", &R::id), json::required("prompt", &R::prompt),
+                         json::required("answer", &R::answer), json::optional("explanation", &R::explanation),
+                         json::required("maskIds", &R::mask_ids), json::required("mode", &R::mode));
 }
 
 struct SingleChoiceQuestion {
@@ -141,7 +147,10 @@ struct SingleChoiceQuestion {
 };
 constexpr auto json_record(json::Tag<SingleChoiceQuestion>) {
   using R = SingleChoiceQuestion;
-  return json::record<R>("SingleChoiceQuestion", json::required("prompt", &R::prompt), json::required("options", &R::options), json::required("correctOptionId", &R::correct_option_id), json::optional("explanation", &R::explanation));
+  return json::record<R>("SingleChoiceQuestion", json::required("prompt", &R::prompt),
+                         json::required("options", &R::options),
+                         json::required("correctOptionId", &R::correct_option_id),
+                         json::optional("explanation", &R::explanation));
 }
 
 struct SelectAllQuestion {
@@ -153,7 +162,10 @@ struct SelectAllQuestion {
 };
 constexpr auto json_record(json::Tag<SelectAllQuestion>) {
   using R = SelectAllQuestion;
-  return json::record<R>("SelectAllQuestion", json::required("prompt", &R::prompt), json::required("options", &R::options), json::required("correctOptionIds", &R::correct_option_ids), json::optional("explanation", &R::explanation));
+  return json::record<R>("SelectAllQuestion", json::required("prompt", &R::prompt),
+                         json::required("options", &R::options),
+                         json::required("correctOptionIds", &R::correct_option_ids),
+                         json::optional("explanation", &R::explanation));
 }
 
 struct TrueFalseQuestion {
@@ -165,7 +177,9 @@ struct TrueFalseQuestion {
 };
 constexpr auto json_record(json::Tag<TrueFalseQuestion>) {
   using R = TrueFalseQuestion;
-  return json::record<R>("TrueFalseQuestion", json::required("statement", &R::statement), json::required("correct", &R::correct), json::optional("explanation", &R::explanation), json::optional("correctedStatement", &R::corrected_statement));
+  return json::record<R>("TrueFalseQuestion", json::required("statement", &R::statement),
+                         json::required("correct", &R::correct), json::optional("explanation", &R::explanation),
+                         json::optional("correctedStatement", &R::corrected_statement));
 }
 
 struct MatchingQuestion {
@@ -176,7 +190,8 @@ struct MatchingQuestion {
 };
 constexpr auto json_record(json::Tag<MatchingQuestion>) {
   using R = MatchingQuestion;
-  return json::record<R>("MatchingQuestion", json::required("prompt", &R::prompt), json::required("pairs", &R::pairs), json::optional("explanation", &R::explanation));
+  return json::record<R>("MatchingQuestion", json::required("prompt", &R::prompt), json::required("pairs", &R::pairs),
+                         json::optional("explanation", &R::explanation));
 }
 
 struct GroupingQuestion {
@@ -188,7 +203,9 @@ struct GroupingQuestion {
 };
 constexpr auto json_record(json::Tag<GroupingQuestion>) {
   using R = GroupingQuestion;
-  return json::record<R>("GroupingQuestion", json::required("prompt", &R::prompt), json::required("categories", &R::categories), json::required("items", &R::items), json::optional("explanation", &R::explanation));
+  return json::record<R>("GroupingQuestion", json::required("prompt", &R::prompt),
+                         json::required("categories", &R::categories), json::required("items", &R::items),
+                         json::optional("explanation", &R::explanation));
 }
 
 struct OrderingQuestion {
@@ -199,7 +216,8 @@ struct OrderingQuestion {
 };
 constexpr auto json_record(json::Tag<OrderingQuestion>) {
   using R = OrderingQuestion;
-  return json::record<R>("OrderingQuestion", json::required("prompt", &R::prompt), json::required("items", &R::items), json::optional("explanation", &R::explanation));
+  return json::record<R>("OrderingQuestion", json::required("prompt", &R::prompt), json::required("items", &R::items),
+                         json::optional("explanation", &R::explanation));
 }
 
 struct ImageOcclusionQuestion {
@@ -210,7 +228,8 @@ struct ImageOcclusionQuestion {
 };
 constexpr auto json_record(json::Tag<ImageOcclusionQuestion>) {
   using R = ImageOcclusionQuestion;
-  return json::record<R>("ImageOcclusionQuestion", json::required("imageAssetId", &R::image_asset_id), json::required("masks", &R::masks), json::required("questions", &R::questions));
+  return json::record<R>("ImageOcclusionQuestion", json::required("imageAssetId", &R::image_asset_id),
+                         json::required("masks", &R::masks), json::required("questions", &R::questions));
 }
 
 // Alternatives in the order of QuestionKind.
@@ -230,7 +249,8 @@ struct QuestionDefinition {
 };
 constexpr auto json_record(json::Tag<QuestionDefinition>) {
   using R = QuestionDefinition;
-  return json::record<R>("QuestionDefinition", json::required("schemaVersion", &R::schema_version), json::required("question", &R::question));
+  return json::record<R>("QuestionDefinition", json::required("schemaVersion", &R::schema_version),
+                         json::required("question", &R::question));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -243,7 +263,8 @@ struct Assignment {
 };
 constexpr auto json_record(json::Tag<Assignment>) {
   using R = Assignment;
-  return json::record<R>("Assignment", json::required("itemId", &R::item_id), json::required("targetId", &R::target_id));
+  return json::record<R>("Assignment", json::required("itemId", &R::item_id),
+                         json::required("targetId", &R::target_id));
 }
 
 struct SingleChoiceResponse {
@@ -314,7 +335,8 @@ struct LearnerAnswer {
 };
 constexpr auto json_record(json::Tag<LearnerAnswer>) {
   using R = LearnerAnswer;
-  return json::record<R>("LearnerAnswer", json::required("schemaVersion", &R::schema_version), json::required("instanceId", &R::instance_id), json::required("response", &R::response));
+  return json::record<R>("LearnerAnswer", json::required("schemaVersion", &R::schema_version),
+                         json::required("instanceId", &R::instance_id), json::required("response", &R::response));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -335,7 +357,9 @@ struct ChoiceFeedback {
 };
 constexpr auto json_record(json::Tag<ChoiceFeedback>) {
   using R = ChoiceFeedback;
-  return json::record<R>("ChoiceFeedback", json::required("itemId", &R::item_id), json::required("selected", &R::selected), json::required("expected", &R::expected), json::optional("rationale", &R::rationale));
+  return json::record<R>("ChoiceFeedback", json::required("itemId", &R::item_id),
+                         json::required("selected", &R::selected), json::required("expected", &R::expected),
+                         json::optional("rationale", &R::rationale));
 }
 struct BooleanFeedback {
   std::optional<bool> selected;
@@ -345,7 +369,9 @@ struct BooleanFeedback {
 };
 constexpr auto json_record(json::Tag<BooleanFeedback>) {
   using R = BooleanFeedback;
-  return json::record<R>("BooleanFeedback", json::optional("selected", &R::selected), json::required("expected", &R::expected), json::optional("correctedStatement", &R::corrected_statement));
+  return json::record<R>("BooleanFeedback", json::optional("selected", &R::selected),
+                         json::required("expected", &R::expected),
+                         json::optional("correctedStatement", &R::corrected_statement));
 }
 struct PlacementFeedback {
   std::string item_id;
@@ -356,7 +382,10 @@ struct PlacementFeedback {
 };
 constexpr auto json_record(json::Tag<PlacementFeedback>) {
   using R = PlacementFeedback;
-  return json::record<R>("PlacementFeedback", json::required("itemId", &R::item_id), json::optional("selectedTargetId", &R::selected_target_id), json::required("expectedTargetId", &R::expected_target_id), json::optional("rationale", &R::rationale));
+  return json::record<R>("PlacementFeedback", json::required("itemId", &R::item_id),
+                         json::optional("selectedTargetId", &R::selected_target_id),
+                         json::required("expectedTargetId", &R::expected_target_id),
+                         json::optional("rationale", &R::rationale));
 }
 struct PositionFeedback {
   std::string item_id;
@@ -366,7 +395,9 @@ struct PositionFeedback {
 };
 constexpr auto json_record(json::Tag<PositionFeedback>) {
   using R = PositionFeedback;
-  return json::record<R>("PositionFeedback", json::required("itemId", &R::item_id), json::optional("selectedPosition", &R::selected_position), json::required("expectedPosition", &R::expected_position));
+  return json::record<R>("PositionFeedback", json::required("itemId", &R::item_id),
+                         json::optional("selectedPosition", &R::selected_position),
+                         json::required("expectedPosition", &R::expected_position));
 }
 
 using ComponentFeedback = std::variant<ChoiceFeedback, BooleanFeedback, PlacementFeedback, PositionFeedback>;
@@ -386,7 +417,11 @@ struct Evaluation {
 };
 constexpr auto json_record(json::Tag<Evaluation>) {
   using R = Evaluation;
-  return json::record<R>("Evaluation", json::required("gradingPolicyVersion", &R::grading_policy_version), json::required("verdict", &R::verdict), json::required("matchedCount", &R::matched_count), json::required("requiredCount", &R::required_count), json::required("components", &R::components), json::optional("explanation", &R::explanation));
+  return json::record<R>("Evaluation", json::required("gradingPolicyVersion", &R::grading_policy_version),
+                         json::required("verdict", &R::verdict), json::required("matchedCount", &R::matched_count),
+                         json::required("requiredCount", &R::required_count),
+                         json::required("components", &R::components),
+                         json::optional("explanation", &R::explanation));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -399,7 +434,8 @@ struct DisplayOrder {
 };
 constexpr auto json_record(json::Tag<DisplayOrder>) {
   using R = DisplayOrder;
-  return json::record<R>("DisplayOrder", json::required("itemIds", &R::item_ids), json::required("targetIds", &R::target_ids));
+  return json::record<R>("DisplayOrder", json::required("itemIds", &R::item_ids),
+                         json::required("targetIds", &R::target_ids));
 }
 
 struct PublicChoiceQuestion {  // single_choice and select_all
@@ -410,7 +446,8 @@ struct PublicChoiceQuestion {  // single_choice and select_all
 };
 constexpr auto json_record(json::Tag<PublicChoiceQuestion>) {
   using R = PublicChoiceQuestion;
-  return json::record<R>("PublicChoiceQuestion", json::required("kind", &R::kind), json::required("prompt", &R::prompt), json::required("options", &R::options));
+  return json::record<R>("PublicChoiceQuestion", json::required("kind", &R::kind),
+                         json::required("prompt", &R::prompt), json::required("options", &R::options));
 }
 struct PublicTrueFalseQuestion {
   RichValue statement;
@@ -428,7 +465,8 @@ struct PublicMatchingQuestion {
 };
 constexpr auto json_record(json::Tag<PublicMatchingQuestion>) {
   using R = PublicMatchingQuestion;
-  return json::record<R>("PublicMatchingQuestion", json::required("prompt", &R::prompt), json::required("items", &R::items), json::required("targets", &R::targets));
+  return json::record<R>("PublicMatchingQuestion", json::required("prompt", &R::prompt),
+                         json::required("items", &R::items), json::required("targets", &R::targets));
 }
 struct PublicGroupingQuestion {
   RichValue prompt;
@@ -438,7 +476,8 @@ struct PublicGroupingQuestion {
 };
 constexpr auto json_record(json::Tag<PublicGroupingQuestion>) {
   using R = PublicGroupingQuestion;
-  return json::record<R>("PublicGroupingQuestion", json::required("prompt", &R::prompt), json::required("items", &R::items), json::required("categories", &R::categories));
+  return json::record<R>("PublicGroupingQuestion", json::required("prompt", &R::prompt),
+                         json::required("items", &R::items), json::required("categories", &R::categories));
 }
 struct PublicOrderingQuestion {
   RichValue prompt;
@@ -447,7 +486,8 @@ struct PublicOrderingQuestion {
 };
 constexpr auto json_record(json::Tag<PublicOrderingQuestion>) {
   using R = PublicOrderingQuestion;
-  return json::record<R>("PublicOrderingQuestion", json::required("prompt", &R::prompt), json::required("items", &R::items));
+  return json::record<R>("PublicOrderingQuestion", json::required("prompt", &R::prompt),
+                         json::required("items", &R::items));
 }
 struct PublicOcclusionQuestion {
   RichValue prompt;
@@ -456,7 +496,8 @@ struct PublicOcclusionQuestion {
 };
 constexpr auto json_record(json::Tag<PublicOcclusionQuestion>) {
   using R = PublicOcclusionQuestion;
-  return json::record<R>("PublicOcclusionQuestion", json::required("prompt", &R::prompt), json::required("targetRectangles", &R::target_rectangles));
+  return json::record<R>("PublicOcclusionQuestion", json::required("prompt", &R::prompt),
+                         json::required("targetRectangles", &R::target_rectangles));
 }
 
 using PublicQuestion = std::variant<PublicChoiceQuestion, PublicTrueFalseQuestion, PublicMatchingQuestion,
