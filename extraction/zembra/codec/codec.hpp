@@ -11,11 +11,13 @@
 // Value kinds:
 //   bool, integers, float/double, std::string, std::filesystem::path (text; a path that is not
 //   UTF-8 cannot be written), std::optional<T> and std::unique_ptr<T> (null when absent),
-//   std::shared_ptr<const T> (written as the record it points to), std::vector<T> (list),
-//   std::vector<std::uint8_t> (byte buffer), std::pair (two-element array), text-keyed maps
+//   utils::Box<T> (like std::unique_ptr), std::shared_ptr<const T> (written as the record it
+//   points to), std::vector<T> (list), std::vector<std::uint8_t> and utils::SharedBytes (byte
+//   buffer), std::pair (two-element array), std::array<T, N> (N-element array), text-keyed maps
 //   (InsertionOrderedMap in insertion order, std::map in byte order), JsonValue, records,
 //   fieldless enumerations and internally tagged unions. Other types specialise ValueCodec.
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
@@ -41,7 +43,9 @@
 #include "zembra/codec/record.hpp"
 #include "zembra/codec/value.hpp"
 #include "zembra/result.hpp"
+#include "zembra/utils/box.hpp"
 #include "zembra/utils/ordered_map.hpp"
+#include "zembra/utils/shared_bytes.hpp"
 #include "zembra/utils/utf8.hpp"
 
 namespace zembra::codec {
@@ -235,6 +239,28 @@ struct ValueCodec<std::unique_ptr<T>> {
   }
 };
 
+template <class T>
+struct ValueCodec<utils::Box<T>> {
+  template <class Writer>
+  static void write(Writer& writer, const utils::Box<T>& value) {
+    if (value)
+      write_value(writer, *value);
+    else
+      writer.null();
+  }
+  template <class Source>
+  static Status read(Source& source, const Head& head, utils::Box<T>& out) {
+    if (head.kind == ValueKind::Null) {
+      out.reset();
+      return {};
+    }
+    utils::Box<T> value(T{});
+    ZEMBRA_TRY_VOID(ValueCodec<T>::read(source, head, *value));
+    out = std::move(value);
+    return {};
+  }
+};
+
 // A shared record is written exactly like the record; reading gives a new shared one.
 template <class T>
 struct ValueCodec<std::shared_ptr<const T>> {
@@ -304,6 +330,44 @@ struct ValueCodec<std::vector<std::uint8_t>> {
       ZEMBRA_TRY_VOID(read_value(source, byte));
       out.push_back(byte);
     }
+    return {};
+  }
+};
+
+template <>
+struct ValueCodec<utils::SharedBytes> {
+  template <class Writer>
+  static void write(Writer& writer, const utils::SharedBytes& bytes) {
+    writer.bytes(bytes.span());
+  }
+  template <class Source>
+  static Status read(Source& source, const Head& head, utils::SharedBytes& out) {
+    std::vector<std::uint8_t> bytes;
+    ZEMBRA_TRY_VOID(ValueCodec<std::vector<std::uint8_t>>::read(source, head, bytes));
+    out = utils::SharedBytes(std::move(bytes));
+    return {};
+  }
+};
+
+// A fixed group of N values: an array of exactly N elements ("a tuple of size N").
+template <class T, std::size_t N>
+struct ValueCodec<std::array<T, N>> {
+  template <class Writer>
+  static void write(Writer& writer, const std::array<T, N>& group) {
+    writer.begin_array(N);
+    for (const T& member : group) write_value(writer, member);
+    writer.end_array();
+  }
+  template <class Source>
+  static Status read(Source& source, const Head& head, std::array<T, N>& out) {
+    const std::string expecting = "a tuple of size " + std::to_string(N);
+    if (head.kind != ValueKind::Array) return type_error(source, head, expecting);
+    for (std::size_t i = 0; i < N; ++i) {
+      if (!ZEMBRA_TRY(source.next_element()))
+        return source.error(CodecErrorKind::InvalidLength, invalid_length_text(i, expecting));
+      ZEMBRA_TRY_VOID(read_value(source, out[i]));
+    }
+    if (ZEMBRA_TRY(source.next_element())) return source.too_many_elements(head, N, expecting);
     return {};
   }
 };
@@ -444,6 +508,9 @@ bool is_skipped(WriteRule rule, const Member& value) {
       return false;
     case WriteRule::WhenTrue:
       if constexpr (std::is_same_v<Member, bool>) return !value;
+      return false;
+    case WriteRule::WhenNonZero:
+      if constexpr (std::is_arithmetic_v<Member>) return value == Member{};
       return false;
   }
   return false;

@@ -14,7 +14,7 @@
 //   - its wire name (the JSON key and MessagePack map key) and its position (the order of the
 //     entries; fields kept only in memory are simply not listed);
 //   - its write rule: always (the default), or only when present / not empty / true
-//     (`skip_if_absent`, `skip_if_empty`, `skip_if_false`). In the MessagePack array form every
+//     (`skip_if_absent`, `skip_if_empty`, `skip_if_false`, `skip_if_zero`). In the MessagePack array form every
 //     field keeps its position, unless the record is `compact_positional` (the configuration
 //     records), where a skipped field takes no position either;
 //   - its read default in the object and map forms: a field is required unless it is an optional
@@ -48,9 +48,14 @@
 #include <type_traits>
 #include <variant>
 
+namespace zembra::utils {
+template <class T>
+class Box;
+}  // namespace zembra::utils
+
 namespace zembra::codec {
 
-enum class WriteRule : std::uint8_t { Always, WhenPresent, WhenNotEmpty, WhenTrue };
+enum class WriteRule : std::uint8_t { Always, WhenPresent, WhenNotEmpty, WhenTrue, WhenNonZero };
 
 template <class Record, class Member>
 struct FieldSpec {
@@ -68,6 +73,9 @@ struct FieldSpec {
   constexpr FieldSpec skip_if_absent() const { return with([](FieldSpec& f) { f.write = WriteRule::WhenPresent; }); }
   constexpr FieldSpec skip_if_empty() const { return with([](FieldSpec& f) { f.write = WriteRule::WhenNotEmpty; }); }
   constexpr FieldSpec skip_if_false() const { return with([](FieldSpec& f) { f.write = WriteRule::WhenTrue; }); }
+  constexpr FieldSpec skip_if_zero() const { return with([](FieldSpec& f) { f.write = WriteRule::WhenNonZero; }); }
+  // A field whose type could be missing (a boxed value) that the reader still requires.
+  constexpr FieldSpec required_value() const { return with([](FieldSpec& f) { f.required = true; }); }
   constexpr FieldSpec or_default() const { return with([](FieldSpec& f) { f.required = false; }); }
   constexpr FieldSpec or_default(Member (*make)()) const {
     FieldSpec f = *this;
@@ -109,6 +117,8 @@ template <class T>
 struct is_optional_like<std::optional<T>> : std::true_type {};
 template <class T>
 struct is_optional_like<std::unique_ptr<T>> : std::true_type {};
+template <class T>
+struct is_optional_like<utils::Box<T>> : std::true_type {};
 
 // A field entry. Optional members read as absent when their key is missing; every other member
 // is required until declared otherwise.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "zembra/codec/record.hpp"
 #include "zembra/types/extracted_document.hpp"
 
 namespace zembra::types {
@@ -23,8 +24,8 @@ struct ExtractionSummary {
 };
 
 struct ExtractionErrorItem {
-  std::uint64_t index = 0;
-  std::uint16_t code = 0;
+  std::uint64_t index = 0;  // the failed input's position in the request
+  std::uint32_t code = 0;
   std::string error_type;
   std::string source;
   std::string message;
@@ -48,6 +49,37 @@ struct ExtractionResult {
     result.summary.results = 1;
     return result;
   }
+
+  bool operator==(const ExtractionResult&) const = default;
 };
 
 }  // namespace zembra::types
+
+namespace zembra::codec {
+
+template <>
+inline constexpr auto record_table<types::ExtractionSummary> = record<types::ExtractionSummary>(
+    "ExtractionSummary", field("inputs", &types::ExtractionSummary::inputs),
+    field("results", &types::ExtractionSummary::results), field("errors", &types::ExtractionSummary::errors),
+    field("remote_urls", &types::ExtractionSummary::remote_urls),
+    field("pages_crawled", &types::ExtractionSummary::pages_crawled),
+    field("documents_downloaded", &types::ExtractionSummary::documents_downloaded));
+
+template <>
+inline constexpr auto record_table<types::ExtractionErrorItem> = record<types::ExtractionErrorItem>(
+    "ExtractionErrorItem", field("index", &types::ExtractionErrorItem::index),
+    field("code", &types::ExtractionErrorItem::code), field("error_type", &types::ExtractionErrorItem::error_type),
+    field("source", &types::ExtractionErrorItem::source), field("message", &types::ExtractionErrorItem::message));
+
+template <>
+inline constexpr auto record_table<types::ExtractionResult> = record<types::ExtractionResult>(
+    "ExtractionResult", field("results", &types::ExtractionResult::results),
+    field("errors", &types::ExtractionResult::errors).skip_if_empty().or_default(),
+    field("summary", &types::ExtractionResult::summary),
+    field("crawl_final_urls", &types::ExtractionResult::crawl_final_urls).skip_if_empty().or_default(),
+    field("crawl_redirect_count", &types::ExtractionResult::crawl_redirect_count).skip_if_zero().or_default(),
+    field("crawl_unique_normalized_urls", &types::ExtractionResult::crawl_unique_normalized_urls)
+        .skip_if_empty()
+        .or_default());
+
+}  // namespace zembra::codec

@@ -1,16 +1,13 @@
 #include "zembra/types/extraction_result_json.hpp"
 
+#include "zembra/codec/codec.hpp"
+
 namespace zembra::types {
 
-// The documents' record tables (ExtractedDocument, Metadata and the records they hold) come with
-// the result records' codecs; until then neither direction is available, and the engine's cache
-// misses and stores nothing.
-Result<std::string> extraction_result_to_json(const ExtractionResult&) {
-  return ZembraError::serialization("the JSON form of extraction results is not available yet");
-}
+Result<std::string> extraction_result_to_json(const ExtractionResult& result) { return codec::to_json(result); }
 
-Result<ExtractionResult> extraction_result_from_json(std::string_view) {
-  return ZembraError::serialization("the JSON form of extraction results is not available yet");
+Result<ExtractionResult> extraction_result_from_json(std::string_view text) {
+  return codec::from_json<ExtractionResult>(text);
 }
 
 }  // namespace zembra::types

@@ -1,69 +1,60 @@
 #pragma once
 
-// Records that an extracted or internal document carries but that nothing in the library fills
-// yet: their fields arrive with their own modules (the document structure tree, the Djot content
-// model, OCR elements, chunks with embeddings, the per-format metadata union and the records
-// carried whole without being inspected). Until then each is an empty record, so the documents
-// that hold them have their final shape and every such field stays absent or empty.
+// Records that an extracted document carries but whose own modules have not landed yet: the
+// document structure tree, the Djot content model, the per-format metadata union, the text
+// annotations and the annotation records (PDF annotations and form fields, revisions, entities,
+// summaries, translations, page classifications, redaction reports, QR codes, classification
+// labels). Until each gets its field table, it is carried whole: whatever JSON value stood in its
+// place is kept and written back unchanged (in MessagePack: nil, booleans, numbers, texts, arrays
+// and text-keyed maps; a byte string in such a place is refused).
+
+#include <type_traits>
+#include <utility>
+
+#include "zembra/codec/json_value.hpp"
 
 namespace zembra::types {
 
-struct DocumentStructure {
-  bool operator==(const DocumentStructure&) const = default;
-};
-struct DjotContent {
-  bool operator==(const DjotContent&) const = default;
-};
-struct OcrElement {
-  bool operator==(const OcrElement&) const = default;
-};
-struct OcrConfidence {
-  bool operator==(const OcrConfidence&) const = default;
-};
-struct OcrRotation {
-  bool operator==(const OcrRotation&) const = default;
-};
-struct OcrBoundingGeometry {
-  bool operator==(const OcrBoundingGeometry&) const = default;
-};
-struct Chunk {
-  bool operator==(const Chunk&) const = default;
-};
-struct FormatMetadata {
-  bool operator==(const FormatMetadata&) const = default;
-};
-struct ImagePreprocessingMetadata {
-  bool operator==(const ImagePreprocessingMetadata&) const = default;
-};
-struct TextAnnotation {
-  bool operator==(const TextAnnotation&) const = default;
-};
-struct QrCode {
-  bool operator==(const QrCode&) const = default;
-};
-struct PdfAnnotation {
-  bool operator==(const PdfAnnotation&) const = default;
-};
-struct PdfFormField {
-  bool operator==(const PdfFormField&) const = default;
-};
-struct DocumentRevision {
-  bool operator==(const DocumentRevision&) const = default;
-};
-struct Entity {
-  bool operator==(const Entity&) const = default;
-};
-struct DocumentSummary {
-  bool operator==(const DocumentSummary&) const = default;
-};
-struct Translation {
-  bool operator==(const Translation&) const = default;
-};
-struct PageClassification {
-  bool operator==(const PageClassification&) const = default;
-};
-struct RedactionReport {
-  bool operator==(const RedactionReport&) const = default;
+struct CarriedRecord {
+  codec::JsonValue value;
+
+  bool operator==(const CarriedRecord&) const = default;
 };
 
+struct DocumentStructure : CarriedRecord {};
+struct DjotContent : CarriedRecord {};
+struct FormatMetadata : CarriedRecord {};
+struct TextAnnotation : CarriedRecord {};
+struct QrCode : CarriedRecord {};
+struct ClassificationLabel : CarriedRecord {};
+struct PdfAnnotation : CarriedRecord {};
+struct PdfFormField : CarriedRecord {};
+struct DocumentRevision : CarriedRecord {};
+struct Entity : CarriedRecord {};
+struct DocumentSummary : CarriedRecord {};
+struct Translation : CarriedRecord {};
+struct PageClassification : CarriedRecord {};
+struct RedactionReport : CarriedRecord {};
+
 }  // namespace zembra::types
+
+namespace zembra::codec {
+
+template <class T>
+struct ValueCodec;
+
+template <class T>
+  requires std::is_base_of_v<types::CarriedRecord, T>
+struct ValueCodec<T> {
+  using Carried = decltype(std::declval<T&>().value);  // dependent: resolved where values are read
+  template <class Writer>
+  static void write(Writer& writer, const T& record) {
+    ValueCodec<Carried>::write(writer, record.value);
+  }
+  template <class Source, class Head>
+  static auto read(Source& source, const Head& head, T& out) {
+    return ValueCodec<Carried>::read(source, head, out.value);
+  }
+};
+
+}  // namespace zembra::codec

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "zembra/codec/record.hpp"
+
 namespace zembra::types {
 
 struct ProcessingWarning {
@@ -14,3 +16,9 @@ struct ProcessingWarning {
 };
 
 }  // namespace zembra::types
+
+template <>
+inline constexpr auto zembra::codec::record_table<zembra::types::ProcessingWarning> =
+    zembra::codec::record<zembra::types::ProcessingWarning>(
+        "ProcessingWarning", field("source", &types::ProcessingWarning::source),
+        field("message", &types::ProcessingWarning::message));
