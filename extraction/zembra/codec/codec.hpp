@@ -295,6 +295,8 @@ struct ValueCodec<std::vector<T>> {
   }
   template <class Source>
   static Status read(Source& source, const Head& head, std::vector<T>& out) {
+    if constexpr (Source::kBinAsRecordArray)
+      if (head.kind == ValueKind::Bin) return read_bytes_as_list(source, head, out);
     if (head.kind != ValueKind::Array) return type_error(source, head, "a sequence");
     out.clear();
     // The reader has checked the count against the input that is left.
@@ -307,6 +309,24 @@ struct ValueCodec<std::vector<T>> {
     return {};
   }
 };
+
+// A MessagePack bin where a list stands: a list of its bytes as unsigned integers.
+template <class Source, class T>
+Status read_bytes_as_list(Source& source, const Head& head, std::vector<T>& out) {
+  out.clear();
+  const std::string_view bytes = head.text;
+  out.reserve(bytes.size());
+  for (const char c : bytes) {
+    Head element;
+    element.kind = ValueKind::UInt;
+    element.uint = static_cast<std::uint8_t>(c);
+    element.form = element.uint <= 0x7F ? IntForm::FixInt : IntForm::U8;
+    T value{};
+    ZEMBRA_TRY_VOID(ValueCodec<T>::read(source, element, value));
+    out.push_back(std::move(value));
+  }
+  return {};
+}
 
 // A byte buffer: bin in MessagePack, an array of numbers in JSON. Reads also take a JSON string
 // (its bytes), a MessagePack str, and an array of integers 0 to 255.
