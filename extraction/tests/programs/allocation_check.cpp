@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "zembra/codec/codec.hpp"
+#include "zembra/types/document_forms.hpp"
 
 namespace {
 
@@ -55,6 +56,23 @@ int main() {
         std::fprintf(stderr, "unexpected error: %s\n", error->message().c_str());
         ++failures;
       }
+    }
+  }
+  // Extracted documents cut short after a 4 GiB length: the content, the tables, an image's bytes,
+  // and the array form itself.
+  const std::vector<Bytes> documents = {
+      {0x85, 0xA7, 'c', 'o', 'n', 't', 'e', 'n', 't', 0xDB, 0xFF, 0xFF, 0xFF, 0xFF, 0x61},
+      {0x85, 0xA6, 't', 'a', 'b', 'l', 'e', 's', 0xDD, 0xFF, 0xFF, 0xFF, 0xFF, 0x90},
+      {0x81, 0xA6, 'i', 'm', 'a', 'g', 'e', 's', 0x91, 0x81, 0xA4, 'd', 'a', 't', 'a', 0xC6, 0xFF, 0xFF, 0xFF, 0xFF, 0x00},
+      {0xDD, 0xFF, 0xFF, 0xFF, 0xFF, 0xA1, 0x63},
+  };
+  for (const Bytes& input : documents) {
+    recording = true;
+    const auto document = zembra::types::document_from_msgpack(input);
+    recording = false;
+    if (document.ok() || document.error().message() != "unexpected end of input") {
+      std::fprintf(stderr, "a truncated document did not fail with the end-of-input error\n");
+      ++failures;
     }
   }
   std::printf("largest allocation while reading: %zu bytes\n", largest_request);
