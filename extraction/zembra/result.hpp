@@ -8,6 +8,7 @@
 //   ZEMBRA_TRY_VOID(validate(archive));
 
 #include <cassert>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -53,16 +54,16 @@ template <>
 class [[nodiscard]] Result<void> {
  public:
   Result() = default;
-  Result(ZembraError error) : error_(std::move(error)), failed_(true) {}
+  Result(ZembraError error) : error_(std::move(error)) {}
 
-  bool ok() const { return !failed_; }
+  bool ok() const { return !error_.has_value(); }
   explicit operator bool() const { return ok(); }
-  const ZembraError& error() const& { assert(failed_); return error_; }
-  ZembraError&& error() && { assert(failed_); return std::move(error_); }
+  const ZembraError& error() const& { assert(error_); return *error_; }
+  ZembraError&& error() && { assert(error_); return std::move(*error_); }
 
  private:
-  ZembraError error_ = ZembraError::other("");
-  bool failed_ = false;
+  // Empty on success: a success costs no error value.
+  std::optional<ZembraError> error_;
 };
 
 using Status = Result<void>;
