@@ -174,8 +174,7 @@ TEST(Engine, ProgressEventsAndTheCacheSeam) {
   EXPECT_EQ(recorded.sink->events[1].progress, std::nullopt);
 }
 
-// The round trip through the cache needs the JSON form of extracted documents.
-TEST(Engine, DISABLED_CacheHitReturnsTheStoredResult) {
+TEST(Engine, CacheHitReturnsTheStoredResult) {
   Registered extractor(make("engine-test", {"image/x-zembra-test"}));
   const ExtractionConfig config;
   Recorded recorded;

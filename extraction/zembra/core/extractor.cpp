@@ -266,7 +266,7 @@ void resolve_image_uris(types::InternalDocument& document, const std::filesystem
     if (!bytes.ok()) continue;
 
     types::ExtractedImage image;
-    image.data.assign(bytes->data(), bytes->data() + bytes->size());
+    image.data = utils::SharedBytes(std::vector<std::uint8_t>(bytes->data(), bytes->data() + bytes->size()));
     image.format = std::string(*format);
     image.image_index = static_cast<std::uint32_t>(images_before + added.size());
     image.source_path = utils::decode_with_provenance(std::string_view(candidate->native())).text;
