@@ -32,7 +32,7 @@ Status MsgpackSource::enter(std::uint32_t count) {
   return {};
 }
 
-Result<Head> MsgpackSource::next_value() {
+Result<Head> MsgpackSource::next_value_slow() {
   if (remaining_bytes() == 0) return end_of_input();
   const std::uint8_t marker = input_[pos_++];
   Head head;
@@ -123,29 +123,6 @@ Result<Head> MsgpackSource::next_value() {
   std::snprintf(text, sizeof text, "invalid MessagePack marker 0x%02x", marker);
   --pos_;
   return error(CodecErrorKind::Syntax, text);
-}
-
-Result<bool> MsgpackSource::next_element() {
-  assert(!stack_.empty());
-  Frame& frame = stack_.back();
-  if (frame.remaining == 0) {
-    stack_.pop_back();
-    return false;
-  }
-  --frame.remaining;
-  return true;
-}
-
-Result<bool> MsgpackSource::next_key(Head& key) {
-  assert(!stack_.empty());
-  Frame& frame = stack_.back();
-  if (frame.remaining == 0) {
-    stack_.pop_back();
-    return false;
-  }
-  --frame.remaining;
-  key = ZEMBRA_TRY(next_value());
-  return true;
 }
 
 Status MsgpackSource::finish() {

@@ -8,6 +8,7 @@
 //
 // See value.hpp for the interface the codec reads through.
 
+#include <cassert>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -33,9 +34,58 @@ class MsgpackSource {
   MsgpackSource(const MsgpackSource&) = delete;
   MsgpackSource& operator=(const MsgpackSource&) = delete;
 
-  Result<Head> next_value();
-  Result<bool> next_element();
-  Result<bool> next_key(Head& key);
+  Result<Head> next_value() {
+    // The one-byte forms inline; the rest in next_value_slow.
+    if (pos_ < input_.size()) {
+      const std::uint8_t marker = input_[pos_];
+      Head head;
+      if (marker <= 0x7F) {
+        ++pos_;
+        head.kind = ValueKind::UInt;
+        head.uint = marker;
+        head.form = IntForm::FixInt;
+        return head;
+      }
+      if (marker >= 0xA0 && marker <= 0xBF) {
+        const std::size_t length = marker & 0x1F;
+        if (length < input_.size() - pos_) {
+          ++pos_;
+          head.kind = ValueKind::Str;
+          head.text = std::string_view(reinterpret_cast<const char*>(input_.data() + pos_), length);
+          head.count = static_cast<std::uint32_t>(length);
+          head.counted = true;
+          pos_ += length;
+          return head;
+        }
+      }
+      if (marker == 0xC0) {
+        ++pos_;
+        return head;
+      }
+    }
+    return next_value_slow();
+  }
+  Result<bool> next_element() {
+    assert(!stack_.empty());
+    Frame& frame = stack_.back();
+    if (frame.remaining == 0) {
+      stack_.pop_back();
+      return false;
+    }
+    --frame.remaining;
+    return true;
+  }
+  Result<bool> next_key(Head& key) {
+    assert(!stack_.empty());
+    Frame& frame = stack_.back();
+    if (frame.remaining == 0) {
+      stack_.pop_back();
+      return false;
+    }
+    --frame.remaining;
+    key = ZEMBRA_TRY(next_value());
+    return true;
+  }
   // After the top-level value: nothing may follow.
   Status finish();
 
@@ -50,6 +100,7 @@ class MsgpackSource {
     std::uint32_t remaining;  // elements, or map entries
   };
 
+  Result<Head> next_value_slow();
   std::size_t remaining_bytes() const { return input_.size() - pos_; }
   ZembraError end_of_input() const;
   // Reads `width` big-endian bytes.
