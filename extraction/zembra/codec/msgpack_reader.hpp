@@ -76,13 +76,7 @@ class MsgpackSource {
     return true;
   }
   Result<bool> next_key(Head& key) {
-    assert(!stack_.empty());
-    Frame& frame = stack_.back();
-    if (frame.remaining == 0) {
-      stack_.pop_back();
-      return false;
-    }
-    --frame.remaining;
+    if (!ZEMBRA_TRY(next_element())) return false;
     key = ZEMBRA_TRY(next_value());
     return true;
   }
