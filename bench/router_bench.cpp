@@ -15,9 +15,14 @@ using varnel::Result;
 using varnel::app::Application;
 using varnel::app::ApplicationOptions;
 using varnel::app::commands::CallOutcome;
-using varnel::app::commands::GatePolicy;
 using varnel::app::commands::Router;
 namespace json = varnel::json;
+namespace commands = varnel::app::commands;
+
+inline constexpr auto kBenchCommands = commands::declare(
+    commands::Owner::kNone, commands::command("bench_trivial_command").takes(),
+    commands::command("bench_slow_ordinary").takes(),
+    commands::command("bench_slow_async").asynchronous().takes());
 
 // A latch the slow commands wait on.
 class Latch {
@@ -67,23 +72,20 @@ class Answer {
 struct Fixture {
   Fixture() {
     ApplicationOptions options;
-    options.extra_commands = {{"bench_trivial_command", 0, false, false},
-                              {"bench_slow_ordinary", 0, false, false},
-                              {"bench_slow_async", 0, true, false}};
+    options.extra_commands = commands::specs_of(kBenchCommands);
     options.register_extra = [this](Router& router) {
-      varnel::app::commands::add_sync(router, "bench_trivial_command",
-                                      []() -> Result<json::Value> { return json::Value(1); });
-      varnel::app::commands::add_sync(router, "bench_slow_ordinary", [this]() -> Result<json::Value> {
+      commands::add<kBenchCommands, "bench_trivial_command">(
+          router, []() -> Result<json::Value> { return json::Value(1); });
+      commands::add<kBenchCommands, "bench_slow_ordinary">(router, [this]() -> Result<json::Value> {
         slow_started.open();
         release.wait();
         return json::Value(nullptr);
       });
-      varnel::app::commands::add_async(router, "bench_slow_async", GatePolicy::kLease,
-                                       [this]() -> Result<json::Value> {
-                                         slow_started.open();
-                                         release.wait();
-                                         return json::Value(nullptr);
-                                       });
+      commands::add<kBenchCommands, "bench_slow_async">(router, [this]() -> Result<json::Value> {
+        slow_started.open();
+        release.wait();
+        return json::Value(nullptr);
+      });
     };
     app = std::make_unique<Application>(std::move(options));
   }

@@ -1,24 +1,32 @@
 #pragma once
 
 // The adapter pattern, written once. A command's adapter fetches the published states it
-// declares, decodes its declared arguments from the argument object, calls one operation and
-// answers its result or its CommandError. Registering a command is a few declarative lines:
+// names, decodes the arguments its declaration lists (app/commands/declaration.hpp), calls one
+// operation and answers its result or its CommandError. Registering a command is a few
+// declarative lines in its owner's command file:
 //
-//   add_sync(router, "save_settings",
-//            [](Database& db, settings::AppSettingsDto input) {
-//              return settings::save_settings(db, input);
-//            },
-//            state<Database>("database"), arg<settings::AppSettingsDto>("input"));
+//   add<kShellCommands, "save_settings">(
+//       router,
+//       [](Database& db, settings::AppSettingsDto input) {
+//         return settings::save_settings(db, input);
+//       },
+//       state<Database>("database"));
 //
-// States are fetched first, in declaration order, then arguments are decoded in declaration
-// order. Failures before the operation runs (a missing state, an argument that does not decode)
-// and a result that cannot be encoded are answered as a plain text; a failure of the operation
-// is answered as its CommandError object.
+// The operation receives the states named here, in their order, then the declared arguments,
+// in declaration order; it returns the declared result (T, Result<T>, or nothing for void),
+// which the compiler checks. Whether the adapter is asynchronous and how its task meets the
+// library session gate come from the declaration as well.
+//
+// States are fetched first, then arguments are decoded in declaration order. Failures before
+// the operation runs (a missing state, an argument that does not decode) and a result that
+// cannot be encoded are answered as a plain text; a failure of the operation is answered as its
+// CommandError object.
 //
 // An asynchronous adapter moves the invocation into a task on the application's runtime and
-// returns at once. The task does the same steps and, besides the command's own arguments, reads
-// `libraryGeneration` and enters the library session gate with it; the lease it takes is held
-// until the operation has returned, and released before the answer is sent.
+// returns at once. The task does the same steps and, unless the command is admitted without a
+// library, reads `libraryGeneration`; a command admitted under a lease enters the library
+// session gate with it, and the lease it takes is held until the operation has returned, and
+// released before the answer is sent.
 
 #include <cstdint>
 #include <optional>
@@ -29,6 +37,7 @@
 #include <utility>
 
 #include "app/commands/app_context.hpp"
+#include "app/commands/declaration.hpp"
 #include "app/commands/invocation.hpp"
 #include "app/commands/router.hpp"
 #include "app/commands/session_gate.hpp"
@@ -53,35 +62,12 @@ constexpr StateSpec<T> state(std::string_view name) {
 struct AppSpec {};
 inline constexpr AppSpec app_handle{};
 
-// An argument read from the argument object under `key` with the record codec
-// (app/foundation/json_record.hpp); T = std::optional<U> makes it optional (absent and null give
-// nullopt). The operation receives T.
-template <class T>
-struct ArgSpec {
-  std::string_view key;
-};
-template <class T>
-constexpr ArgSpec<T> arg(std::string_view key) {
-  return {key};
-}
-
 // The call's `libraryGeneration` (asynchronous commands); the operation receives
 // std::optional<std::uint64_t>.
 struct GenerationSpec {};
 inline constexpr GenerationSpec library_generation{};
 
-// An argument of a leased asynchronous command: kept as raw JSON until the task holds its lease,
-// then decoded; a value that does not decode answers the serialization error.
-template <class T>
-struct LeasedArgSpec {
-  std::string_view key;
-};
-template <class T>
-constexpr LeasedArgSpec<T> leased_arg(std::string_view key) {
-  return {key};
-}
-
-// How an asynchronous command meets the library session gate.
+// How an asynchronous command's task meets the library session gate (from its admission).
 enum class GatePolicy {
   kLease,           // reads libraryGeneration and holds a lease while the operation runs
   kGenerationOnly,  // reads libraryGeneration but manages the library itself (the live restore)
@@ -149,7 +135,7 @@ bool decode_argument(const Invocation& invocation, std::string_view key, T& out,
   return true;
 }
 
-// Per kind of declaration: what is kept, in which phase it is loaded and how it is passed.
+// Per kind of step: what is kept, in which phase it is loaded and how it is passed.
 // Phase 0: states; phase 1: arguments; phase 2: leased arguments, after the gate.
 template <class S>
 struct Spec;
@@ -224,11 +210,11 @@ struct Spec<LeasedArgSpec<T>> {
 };
 
 template <class... Specs>
-struct Declaration {
+struct Steps {
   std::tuple<Specs...> specs;
   using Stored = std::tuple<typename Spec<Specs>::Stored...>;
 
-  // Loads every declaration of one phase, in declaration order; stops at the first failure.
+  // Loads every step of one phase, in order; stops at the first failure.
   template <int Phase>
   bool load(const Invocation& inv, Stored& stored, Failure& failure) const {
     return load_each<Phase>(inv, stored, failure, std::index_sequence_for<Specs...>{});
@@ -299,21 +285,21 @@ template <class Fn, class... Specs>
 Adapter sync_adapter(Fn fn, Specs... specs) {
   static_assert(((detail::Spec<Specs>::kPhase != 2) && ...),
                 "leased arguments belong to asynchronous commands");
-  detail::Declaration<Specs...> declaration{std::tuple<Specs...>(specs...)};
-  return [fn = std::move(fn), declaration](Invocation&& invocation) {
-    typename detail::Declaration<Specs...>::Stored stored;
+  detail::Steps<Specs...> steps{std::tuple<Specs...>(specs...)};
+  return [fn = std::move(fn), steps](Invocation&& invocation) {
+    typename detail::Steps<Specs...>::Stored stored;
     detail::Failure failure;
-    if (!declaration.template load<0>(invocation, stored, failure) ||
-        !declaration.template load<1>(invocation, stored, failure)) {
+    if (!steps.template load<0>(invocation, stored, failure) ||
+        !steps.template load<1>(invocation, stored, failure)) {
       failure.answer(invocation.responder);
       return;
     }
-    if constexpr (std::is_void_v<typename detail::CallResult<Fn, decltype(declaration)>::type>) {
-      declaration.call(fn, stored);
+    if constexpr (std::is_void_v<typename detail::CallResult<Fn, decltype(steps)>::type>) {
+      steps.call(fn, stored);
       invocation.responder.resolve(nullptr);
     } else {
       invocation.responder.answer(
-          detail::outcome_of(invocation.name, declaration.call(fn, stored)));
+          detail::outcome_of(invocation.name, steps.call(fn, stored)));
     }
   };
 }
@@ -321,16 +307,16 @@ Adapter sync_adapter(Fn fn, Specs... specs) {
 // Builds an asynchronous adapter (see the header comment).
 template <class Fn, class... Specs>
 Adapter async_adapter(GatePolicy policy, Fn fn, Specs... specs) {
-  detail::Declaration<Specs...> declaration{std::tuple<Specs...>(specs...)};
-  return [policy, fn = std::move(fn), declaration](Invocation&& invocation) {
+  detail::Steps<Specs...> steps{std::tuple<Specs...>(specs...)};
+  return [policy, fn = std::move(fn), steps](Invocation&& invocation) {
     const Responder refusal = invocation.responder;
     AppContext& app = *invocation.app;
-    auto task = [policy, fn, declaration, invocation = std::move(invocation)]() mutable {
-      typename detail::Declaration<Specs...>::Stored stored;
+    auto task = [policy, fn, steps, invocation = std::move(invocation)]() mutable {
+      typename detail::Steps<Specs...>::Stored stored;
       detail::Failure failure;
       std::optional<std::uint64_t> generation;
-      if (!declaration.template load<0>(invocation, stored, failure) ||
-          !declaration.template load<1>(invocation, stored, failure) ||
+      if (!steps.template load<0>(invocation, stored, failure) ||
+          !steps.template load<1>(invocation, stored, failure) ||
           (policy != GatePolicy::kNone &&
            !detail::decode_argument(invocation, "libraryGeneration", generation, failure))) {
         failure.answer(invocation.responder);
@@ -345,18 +331,18 @@ Adapter async_adapter(GatePolicy policy, Fn fn, Specs... specs) {
         }
         lease.emplace(std::move(*entered));
       }
-      if (!declaration.template load<2>(invocation, stored, failure)) {
+      if (!steps.template load<2>(invocation, stored, failure)) {
         lease.reset();
         failure.answer(invocation.responder);
         return;
       }
       CallOutcome outcome = [&] {
         if constexpr (std::is_void_v<
-                          typename detail::CallResult<Fn, decltype(declaration)>::type>) {
-          declaration.call(fn, stored);
+                          typename detail::CallResult<Fn, decltype(steps)>::type>) {
+          steps.call(fn, stored);
           return CallOutcome::ok(nullptr);
         } else {
-          return detail::outcome_of(invocation.name, declaration.call(fn, stored));
+          return detail::outcome_of(invocation.name, steps.call(fn, stored));
         }
       }();
       lease.reset();
@@ -370,17 +356,55 @@ Adapter async_adapter(GatePolicy policy, Fn fn, Specs... specs) {
   };
 }
 
-// Registers a synchronous command.
-template <class Fn, class... Specs>
-void add_sync(Router& router, std::string_view name, Fn fn, Specs... specs) {
-  router.add(name, false, sync_adapter(std::move(fn), specs...));
+namespace detail {
+
+// What an operation may return for a declared result R.
+template <class R, class Returned>
+inline constexpr bool kReturnsDeclared =
+    std::is_same_v<Returned, R> || std::is_same_v<Returned, Expected<R, CommandError>>;
+template <class Returned>
+inline constexpr bool kReturnsDeclared<void, Returned> =
+    std::is_void_v<Returned> || std::is_same_v<Returned, Expected<void, CommandError>>;
+
+template <Admission A>
+inline constexpr GatePolicy kGatePolicy = A == Admission::kLease           ? GatePolicy::kLease
+                                          : A == Admission::kOwnGeneration ? GatePolicy::kGenerationOnly
+                                                                           : GatePolicy::kNone;
+
+template <const auto& List, std::size_t I, class Fn, class... Specs, class... Args>
+Adapter declared_adapter(Fn fn, std::tuple<Specs...> specs, std::tuple<Args...> args) {
+  static constexpr const auto& Decl = std::get<I>(List.commands);
+  using Declared = typename std::remove_cvref_t<decltype(Decl)>::Result;
+  using Returned = std::remove_cvref_t<typename CallResult<Fn, Steps<Specs..., Args...>>::type>;
+  static_assert(kReturnsDeclared<Declared, Returned>,
+                "the operation does not return the command's declared result");
+  return std::apply(
+      [&](auto... all) {
+        if constexpr (Decl.spec.asynchronous) {
+          return async_adapter(kGatePolicy<Decl.spec.admission>, std::move(fn), all...);
+        } else {
+          return sync_adapter(std::move(fn), all...);
+        }
+      },
+      std::tuple_cat(specs, args));
 }
 
-// Registers an asynchronous command.
-template <class Fn, class... Specs>
-void add_async(Router& router, std::string_view name, GatePolicy policy, Fn fn,
-               Specs... specs) {
-  router.add(name, true, async_adapter(policy, std::move(fn), specs...));
+}  // namespace detail
+
+// Registers the adapter of the command Name of List: the operation, then the states (and the
+// application handle or the call's library generation) it receives before the declared
+// arguments.
+template <const auto& List, FixedName Name, class Fn, class... Specs>
+void add(Router& router, Fn fn, Specs... specs) {
+  constexpr std::size_t index = declared_index<List, Name>();
+  static constexpr const auto& declaration = std::get<index>(List.commands);
+  static_assert(declaration.arguments_described,
+                "describe the command's arguments (.takes) before registering its adapter");
+  static_assert(((detail::Spec<Specs>::kPhase == 0 || std::is_same_v<Specs, GenerationSpec>) && ...),
+                "arguments belong to the declaration; the adapter names states only");
+  router.add(declaration.spec.name, declaration.spec.asynchronous,
+             detail::declared_adapter<List, index>(std::move(fn), std::tuple<Specs...>(specs...),
+                                                   declaration.arguments));
 }
 
 }  // namespace varnel::app::commands

@@ -1,6 +1,5 @@
 #include "app/commands/executor.hpp"
 
-#include <array>
 #include <limits>
 #include <system_error>
 
@@ -12,19 +11,6 @@
 namespace varnel::app::execution {
 namespace {
 
-constexpr std::array<std::string_view, 10> kControlCommands = {
-    "get_library_session",
-    "cancel_learning_task",
-    "get_platform_capabilities",
-    "cancel_device_sync_session",
-    "cancel_study_target_bundle",
-    "prepare_library_restore_async",
-    "cancel_subject_course_writing",
-    "set_platform_back_interception",
-    "cancel_document_flashcard_generation",
-    "cancel_document_study_guide_generation",
-};
-
 std::uint64_t saturating_micros(std::chrono::steady_clock::duration d) {
   const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(d).count();
   if (micros <= 0) return 0;
@@ -33,11 +19,9 @@ std::uint64_t saturating_micros(std::chrono::steady_clock::duration d) {
 
 }  // namespace
 
-bool is_control(std::string_view command) {
-  for (auto name : kControlCommands) {
-    if (name == command) return true;
-  }
-  return false;
+bool is_control(const commands::Router& router, std::string_view command) {
+  const commands::CommandSpec* spec = router.find(command);
+  return spec != nullptr && spec->lane == commands::Lane::kControl;
 }
 
 Result<std::unique_ptr<Executor>> Executor::create(std::string name, std::size_t capacity) {
@@ -123,9 +107,8 @@ void Executor::run(const State& state, Job job) {
 
 Dispatcher::~Dispatcher() { shutdown(); }
 
-Executor* Dispatcher::executor_for(std::string_view command) {
+Executor* Dispatcher::executor_for(bool control) {
   if (shut_down_.load()) return nullptr;
-  const bool control = is_control(command);
   Slot& slot = control ? control_ : ordinary_;
   std::call_once(slot.started, [&] {
     auto created = control ? Executor::create(kControlThreadName, kControlCapacity)
@@ -137,7 +120,8 @@ Executor* Dispatcher::executor_for(std::string_view command) {
 
 void Dispatcher::dispatch(commands::Invocation invocation,
                           std::optional<library_session::Lease> lease) {
-  Executor* executor = executor_for(invocation.name);
+  std::shared_ptr<const commands::Router> router = invocation.app->router();
+  Executor* executor = executor_for(is_control(*router, invocation.name));
   const commands::Responder refusal = invocation.responder;
   if (executor == nullptr) {
     lease.reset();
@@ -145,7 +129,6 @@ void Dispatcher::dispatch(commands::Invocation invocation,
     return;
   }
 
-  std::shared_ptr<const commands::Router> router = invocation.app->router();
   commands::Responder spare = invocation.responder;
   commands::Responder panic_channel = invocation.responder;
   Job job;

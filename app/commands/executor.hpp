@@ -23,6 +23,10 @@
 #include "app/commands/unique_function.hpp"
 #include "app/foundation/error.hpp"
 
+namespace varnel::app::commands {
+class Router;
+}
+
 namespace varnel::app::execution {
 
 inline constexpr const char* kQueueFullCode = "native_command_queue_full";
@@ -88,8 +92,9 @@ class Executor {
   std::thread worker_;
 };
 
-// True for the ten commands of the control executor (exact, case-sensitive names).
-bool is_control(std::string_view command);
+// True for a command the router declares for the control executor (exact, case-sensitive
+// names).
+bool is_control(const commands::Router& router, std::string_view command);
 
 // The control and ordinary executors of one application, each started on first use.
 class Dispatcher {
@@ -112,7 +117,7 @@ class Dispatcher {
     std::once_flag started;
     std::unique_ptr<Executor> executor;  // null when its thread could not start
   };
-  Executor* executor_for(std::string_view command);
+  Executor* executor_for(bool control);
 
   Slot control_;
   Slot ordinary_;

@@ -4,6 +4,7 @@
 
 #include "app/commands/app_context.hpp"
 #include "app/commands/executor.hpp"
+#include "app/commands/router.hpp"
 
 namespace varnel::app::library_session {
 namespace {
@@ -145,8 +146,8 @@ Result<std::optional<std::uint64_t>> requested_generation(const commands::Payloa
 
 void handle(commands::Invocation invocation) {
   AppContext& app = *invocation.app;
-  if (invocation.name == "get_library_session" ||
-      invocation.name == "prepare_library_restore_async") {
+  const commands::CommandSpec* spec = app.router()->find(invocation.name);
+  if (spec != nullptr && spec->admission != commands::Admission::kLease) {
     app.dispatcher().dispatch(std::move(invocation), std::nullopt);
     return;
   }

@@ -181,7 +181,8 @@ Result<SessionStatus> get_library_session(const AppContext& app);
 
 // The invoke handler: every command call from the interface enters here. It admits the call
 // through the gate and hands it with its lease to the executors; a refusal answers the call.
-// get_library_session and prepare_library_restore_async pass without a lease.
+// A command declared to be admitted without a lease (the session status, the live restore)
+// passes straight to the executors.
 void handle(commands::Invocation invocation);
 
 }  // namespace varnel::app::library_session

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "app/commands/adapter.hpp"
+#include "app/commands/declarations/shell.hpp"
 #include "app/commands/diagnostics.hpp"
 #include "app/foundation/logging.hpp"
 #include "app/foundation/tasks/document_tasks.hpp"
@@ -23,8 +24,9 @@ using platform::AppPaths;
 
 constexpr std::chrono::seconds kFlushWait{1};
 
-// The progress of a document's running generation task, or null when none runs.
-Result<json::Value> document_generation_progress(Database& database, std::string document_id) {
+// The progress of a document's running generation task, or nothing when none runs.
+Result<std::optional<tasks::DocumentTaskProgress>> document_generation_progress(
+    Database& database, std::string document_id) {
   if (auto valid = platform::validate_entity_id(document_id, "document"); !valid) {
     return fail(std::move(valid).error());
   }
@@ -45,89 +47,71 @@ Result<json::Value> document_generation_progress(Database& database, std::string
   });
   if (!exists) return fail(std::move(exists).error());
   if (!*exists) return fail("document_not_found", "That document is no longer in the library.");
-  auto progress = tasks::document_task_progress(document_id);
-  return progress ? json::encode(*progress) : json::Value(nullptr);
+  return tasks::document_task_progress(document_id);
 }
 
 }  // namespace
 
 void register_shell_commands(Router& router) {
-  // The session status and the platform switches run on the control executor.
-  add_sync(router, "get_library_session",
-           [](AppContext& app) { return library_session::get_library_session(app); },
-           app_handle);
-  add_sync(router, "get_platform_capabilities",
-           [](platform::PlatformRuntime& runtime) -> json::Value {
-             return json::encode(runtime.capabilities->snapshot());
-           },
-           state<platform::PlatformRuntime>("runtime"));
+  constexpr const auto& shell = kShellCommands;
+  add<shell, "get_library_session">(
+      router, [](AppContext& app) { return library_session::get_library_session(app); },
+      app_handle);
+  add<shell, "get_platform_capabilities">(
+      router,
+      [](platform::PlatformRuntime& runtime) { return runtime.capabilities->snapshot(); },
+      state<platform::PlatformRuntime>("runtime"));
   // The desktop has no hardware back control: the switch is accepted and changes nothing.
-  add_sync(router, "set_platform_back_interception", [](bool) {}, arg<bool>("enabled"));
+  add<shell, "set_platform_back_interception">(router, [](bool) {});
 
-  // Application information and settings.
-  add_sync(router, "get_app_info",
-           [](Database& database, AppPaths& paths) {
-             return settings::get_app_info(database, paths);
-           },
-           state<Database>("database"), state<AppPaths>("paths"));
-  add_sync(router, "get_settings",
-           [](Database& database) {
-             return database.with_connection(
-                 [](Connection& connection) { return settings::load_settings(connection); });
-           },
-           state<Database>("database"));
-  add_sync(router, "save_settings",
-           [](Database& database, settings::AppSettingsDto input) {
-             return settings::save_settings(database, input);
-           },
-           state<Database>("database"), arg<settings::AppSettingsDto>("input"));
+  add<shell, "get_app_info">(
+      router,
+      [](Database& database, AppPaths& paths) { return settings::get_app_info(database, paths); },
+      state<Database>("database"), state<AppPaths>("paths"));
+  add<shell, "get_settings">(
+      router,
+      [](Database& database) {
+        return database.with_connection(
+            [](Connection& connection) { return settings::load_settings(connection); });
+      },
+      state<Database>("database"));
+  add<shell, "save_settings">(
+      router,
+      [](Database& database, settings::AppSettingsDto input) {
+        return settings::save_settings(database, input);
+      },
+      state<Database>("database"));
 
-  // The interface checkpoint.
-  add_sync(router, "get_ui_checkpoint",
-           [](AppPaths& paths) { return ui_checkpoint::get_ui_checkpoint(paths); },
-           state<AppPaths>("paths"));
-  add_sync(router, "save_ui_checkpoint",
-           [](AppPaths& paths, ui_checkpoint::SaveUiCheckpointInput input) {
-             return ui_checkpoint::save_ui_checkpoint(paths, input);
-           },
-           state<AppPaths>("paths"), arg<ui_checkpoint::SaveUiCheckpointInput>("input"));
-  add_sync(router, "clear_ui_checkpoint",
-           [](AppPaths& paths) { return ui_checkpoint::clear_ui_checkpoint(paths); },
-           state<AppPaths>("paths"));
+  add<shell, "get_ui_checkpoint">(
+      router, [](AppPaths& paths) { return ui_checkpoint::get_ui_checkpoint(paths); },
+      state<AppPaths>("paths"));
+  add<shell, "save_ui_checkpoint">(
+      router,
+      [](AppPaths& paths, ui_checkpoint::SaveUiCheckpointInput input) {
+        return ui_checkpoint::save_ui_checkpoint(paths, input);
+      },
+      state<AppPaths>("paths"));
+  add<shell, "clear_ui_checkpoint">(
+      router, [](AppPaths& paths) { return ui_checkpoint::clear_ui_checkpoint(paths); },
+      state<AppPaths>("paths"));
 
-  // Diagnostics.
-  add_sync(router, "flush_diagnostics", [] { return logging::flush(kFlushWait); });
-  add_sync(router, "get_diagnostic_configuration",
-           [] { return json::encode(logging::snapshot()); });
-  add_sync(router, "set_diagnostic_filter",
-           [](diagnostics::SetDiagnosticFilterInput input) -> Result<json::Value> {
-             auto snapshot = diagnostics::set_diagnostic_filter(input);
-             if (!snapshot) return fail(std::move(snapshot).error());
-             return json::encode(*snapshot);
-           },
-           arg<diagnostics::SetDiagnosticFilterInput>("input"));
-  add_sync(router, "record_webview_diagnostic",
-           [](diagnostics::WebviewDiagnosticInput input) {
-             return diagnostics::record_webview_diagnostic(input);
-           },
-           arg<diagnostics::WebviewDiagnosticInput>("input"));
-  add_sync(router, "record_webview_diagnostic_batch",
-           [](diagnostics::WebviewDiagnosticBatchInput input) {
-             return diagnostics::record_webview_diagnostic_batch(input);
-           },
-           arg<diagnostics::WebviewDiagnosticBatchInput>("input"));
+  add<shell, "flush_diagnostics">(router, [] { return logging::flush(kFlushWait); });
+  add<shell, "get_diagnostic_configuration">(router, [] { return logging::snapshot(); });
+  add<shell, "set_diagnostic_filter">(router, diagnostics::set_diagnostic_filter);
+  add<shell, "record_webview_diagnostic">(router, diagnostics::record_webview_diagnostic);
+  add<shell, "record_webview_diagnostic_batch">(router,
+                                                diagnostics::record_webview_diagnostic_batch);
 
-  add_sync(router, "get_document_generation_progress", document_generation_progress,
-           state<Database>("database"), arg<std::string>("documentId"));
+  add<shell, "get_document_generation_progress">(router, document_generation_progress,
+                                                 state<Database>("database"));
 
-  // Device pairing: neither QR scanning nor USB requests exist on the desktop. Both hold a
-  // session lease like every library command before they answer.
-  add_async(router, "scan_device_pairing_qr_async", GatePolicy::kLease,
-            []() -> Result<json::Value> {
-              return fail("device_sync_qr_scan_unavailable",
-                          "Paste the synchronization invitation text on this device.");
-            });
-  add_async(router, "reject_usb_device_pairing", GatePolicy::kLease, []() -> Result<bool> {
+  // Neither QR scanning nor USB requests exist on the desktop. Both hold a session lease like
+  // every library command before they answer.
+  add<shell, "scan_device_pairing_qr_async">(router, []() -> Result<json::Value> {
+    return fail("device_sync_qr_scan_unavailable",
+                "Paste the synchronization invitation text on this device.");
+  });
+  add<shell, "reject_usb_device_pairing">(router, []() -> Result<bool> {
     return fail("device_sync_usb_unavailable",
                 "USB synchronization requests can only be accepted or rejected on Android.");
   });

@@ -23,40 +23,45 @@ struct BlockingCommands {
   Gate release;
 };
 
+inline constexpr auto kExecutorTestCommands = declare(
+    Owner::kNone, command("test_block_worker").takes(), command("test_quick_answer").takes(),
+    command("test_throw_exception").takes(),
+    // A control command, so that the test sees the control executor answer.
+    command("test_control_answer").control().takes());
+
 CommandHarness make_harness(BlockingCommands& blocking) {
-  return CommandHarness(
-      {{"test_block_worker", 0, false, false},
-       {"test_quick_answer", 0, false, false},
-       {"test_throw_exception", 0, false, false}},
-      [&blocking](Router& router) {
-        add_sync(router, "test_block_worker", [&blocking]() -> Result<json::Value> {
-          blocking.started.open();
-          blocking.release.wait();
-          return json::Value("released");
-        });
-        add_sync(router, "test_quick_answer", []() -> Result<json::Value> {
-          return json::Value{{"ok", true}};
-        });
-        add_sync(router, "test_throw_exception", []() -> Result<json::Value> {
-          throw std::runtime_error("a bug");
-        });
-        // A control command, so that the test sees the control executor answer.
-        add_sync(router, "cancel_learning_task", []() -> Result<json::Value> {
-          return json::Value("cancelled");
-        });
-      });
+  return CommandHarness(specs_of(kExecutorTestCommands), [&blocking](Router& router) {
+    constexpr const auto& declared = kExecutorTestCommands;
+    add<declared, "test_block_worker">(router, [&blocking]() -> Result<json::Value> {
+      blocking.started.open();
+      blocking.release.wait();
+      return json::Value("released");
+    });
+    add<declared, "test_quick_answer">(router, []() -> Result<json::Value> {
+      return json::Value{{"ok", true}};
+    });
+    add<declared, "test_throw_exception">(router, []() -> Result<json::Value> {
+      throw std::runtime_error("a bug");
+    });
+    add<declared, "test_control_answer">(router, []() -> Result<json::Value> {
+      return json::Value("cancelled");
+    });
+  });
 }
 
-TEST(CommandExecutors, ControlListIsExactAndMatchesTheTable) {
-  std::size_t control = 0;
+TEST(CommandExecutors, ControlLaneFollowsTheDeclarationsByExactName) {
+  BlockingCommands blocking;
+  auto harness = make_harness(blocking);
+  const Router& router = *harness.app->router();
   for (const auto& spec : command_table()) {
-    EXPECT_EQ(execution::is_control(spec.name), spec.control) << spec.name;
-    control += spec.control ? 1 : 0;
+    EXPECT_EQ(execution::is_control(router, spec.name), spec.lane == Lane::kControl) << spec.name;
   }
-  EXPECT_EQ(control, 10u);
-  EXPECT_FALSE(execution::is_control("Get_library_session"));
-  EXPECT_FALSE(execution::is_control("get_library_session "));
-  EXPECT_FALSE(execution::is_control("no_such_command"));
+  EXPECT_TRUE(execution::is_control(router, "get_library_session"));
+  EXPECT_TRUE(execution::is_control(router, "test_control_answer"));
+  EXPECT_FALSE(execution::is_control(router, "test_quick_answer"));
+  EXPECT_FALSE(execution::is_control(router, "Get_library_session"));
+  EXPECT_FALSE(execution::is_control(router, "get_library_session "));
+  EXPECT_FALSE(execution::is_control(router, "no_such_command"));
 }
 
 TEST(CommandExecutors, FullOrdinaryQueueRefusesAtOnceWhileControlStillAnswers) {
@@ -78,7 +83,7 @@ TEST(CommandExecutors, FullOrdinaryQueueRefusesAtOnceWhileControlStillAnswers) {
   // The refused call gave its lease back before it was answered.
   EXPECT_EQ(harness.app->session().active_lease_count(), execution::kOrdinaryCapacity + 1);
 
-  auto control = harness.call("cancel_learning_task");
+  auto control = harness.call("test_control_answer");
   EXPECT_TRUE(control.resolved);
   EXPECT_EQ(control.value, "cancelled");
 

@@ -16,12 +16,15 @@ using testing::CommandHarness;
 using testing::error_code;
 using testing::Gate;
 
+inline constexpr auto kRestoreTestCommands =
+    declare(Owner::kNone, command("test_long_library_work").takes());
+
 TEST(RestoreAdmission, BeginRestoreWaitsForRunningCommandsAndRefusesNewOnes) {
   Gate started;
   Gate release;
-  CommandHarness harness({{"test_long_library_work", 0, false, false}}, [&](Router& router) {
+  CommandHarness harness(specs_of(kRestoreTestCommands), [&](Router& router) {
     register_shell_commands(router);
-    add_sync(router, "test_long_library_work", [&]() -> Result<json::Value> {
+    add<kRestoreTestCommands, "test_long_library_work">(router, [&]() -> Result<json::Value> {
       started.open();
       release.wait();
       return json::Value("done");

@@ -8,6 +8,7 @@
 
 #include "app/commands/adapter.hpp"
 #include "app/commands/command_table.hpp"
+#include "app/commands/declarations/all.hpp"
 #include "app/commands/tests/command_harness.hpp"
 
 namespace varnel::app::commands {
@@ -34,22 +35,27 @@ using testing::Gate;
 
 struct NeverPublished {};
 
-TEST(CommandTable, HoldsEveryCommandOnceWithItsKinds) {
+TEST(CommandTable, HoldsEveryDeclaredCommandOnceWithItsKinds) {
   auto table = command_table();
-  EXPECT_EQ(table.size(), 316u);
-  std::size_t asynchronous = 0;
+  std::size_t declared = 0;
+  with_command_lists([&]<const auto&... Lists>() {
+    (Lists.for_each([&](const auto& declaration) {
+      ++declared;
+      const CommandSpec* spec = find_command(declaration.spec.name);
+      ASSERT_NE(spec, nullptr) << declaration.spec.name;
+      EXPECT_EQ(spec->owner, Lists.owner) << declaration.spec.name;
+      EXPECT_EQ(spec->lane, declaration.spec.lane) << declaration.spec.name;
+      EXPECT_EQ(spec->asynchronous, declaration.spec.asynchronous) << declaration.spec.name;
+      EXPECT_EQ(spec->admission, declaration.spec.admission) << declaration.spec.name;
+    }),
+     ...);
+  });
+  EXPECT_EQ(table.size(), declared) << "the table holds the declared commands and no others";
   std::set<std::string_view> names;
   for (const auto& spec : table) {
-    EXPECT_GE(spec.name.size(), kMinCommandNameBytes) << spec.name;
-    EXPECT_LE(spec.name.size(), kMaxCommandNameBytes) << spec.name;
-    for (char c : spec.name) {
-      EXPECT_TRUE((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_') << spec.name;
-    }
     EXPECT_TRUE(names.insert(spec.name).second) << spec.name;
-    asynchronous += spec.asynchronous ? 1 : 0;
     EXPECT_EQ(find_command(spec.name), &spec);
   }
-  EXPECT_EQ(asynchronous, 65u);
 }
 
 TEST(CommandTable, MatchesWholeNamesByteForByte) {
@@ -77,48 +83,51 @@ TEST(CommandRouter, RefusesRegistrationsThatDisagreeWithTheTable) {
   EXPECT_FALSE(router.is_registered("list_decks"));
 }
 
+inline constexpr auto kAdapterTestCommands = declare(
+    Owner::kNone,
+    command("test_echo_record")
+        .takes(arg<Sample>("input"), arg<std::optional<std::int64_t>>("limit")),
+    command("test_needs_state").takes(arg<Sample>("input")).returns<void>(),
+    command("test_failing_operation").takes(),
+    command("test_invalid_text_result").takes().returns<std::string>(),
+    command("test_async_echo").asynchronous().takes(arg<Sample>("input")).returns<Sample>(),
+    command("test_async_leased_input")
+        .asynchronous()
+        .takes(leased_arg<Sample>("input"))
+        .returns<Sample>(),
+    command("test_async_throw").asynchronous().takes());
+
 class AdapterPattern : public ::testing::Test {
  protected:
   AdapterPattern()
-      : harness_({{"test_echo_record", 0, false, false},
-                  {"test_needs_state", 0, false, false},
-                  {"test_failing_operation", 0, false, false},
-                  {"test_invalid_text_result", 0, false, false},
-                  {"test_async_echo", 0, true, false},
-                  {"test_async_leased_input", 0, true, false},
-                  {"test_async_throw", 0, true, false}},
-                 [this](Router& router) {
-                   add_sync(
-                       router, "test_echo_record",
-                       [](Sample input, std::optional<std::int64_t> limit) -> Result<json::Value> {
-                         json::Value out = json::encode(input);
-                         out["limit"] = limit ? json::Value(*limit) : json::Value(nullptr);
-                         return out;
-                       },
-                       arg<Sample>("input"), arg<std::optional<std::int64_t>>("limit"));
-                   add_sync(
-                       router, "test_needs_state",
-                       [](NeverPublished&, Sample) -> Result<void> { return {}; },
-                       state<NeverPublished>("database"), arg<Sample>("input"));
-                   add_sync(router, "test_failing_operation", []() -> Result<json::Value> {
-                     return fail("test_failure", "The test operation failed.");
-                   });
-                   add_sync(router, "test_invalid_text_result",
-                            []() { return std::string("\xff\xfe"); });
-                   add_async(
-                       router, "test_async_echo", GatePolicy::kLease,
-                       [this](AppContext& app, Sample input) -> Result<Sample> {
-                         leases_during_body_ = app.session().active_lease_count();
-                         return input;
-                       },
-                       app_handle, arg<Sample>("input"));
-                   add_async(
-                       router, "test_async_leased_input", GatePolicy::kLease,
-                       [](Sample input) -> Result<Sample> { return input; },
-                       leased_arg<Sample>("input"));
-                   add_async(router, "test_async_throw", GatePolicy::kLease,
-                             []() -> Result<json::Value> { throw std::runtime_error("a bug"); });
-                 }) {}
+      : harness_(specs_of(kAdapterTestCommands), [this](Router& router) {
+          constexpr const auto& declared = kAdapterTestCommands;
+          add<declared, "test_echo_record">(
+              router, [](Sample input, std::optional<std::int64_t> limit) -> Result<json::Value> {
+                json::Value out = json::encode(input);
+                out["limit"] = limit ? json::Value(*limit) : json::Value(nullptr);
+                return out;
+              });
+          add<declared, "test_needs_state">(
+              router, [](NeverPublished&, Sample) -> Result<void> { return {}; },
+              state<NeverPublished>("database"));
+          add<declared, "test_failing_operation">(router, []() -> Result<json::Value> {
+            return fail("test_failure", "The test operation failed.");
+          });
+          add<declared, "test_invalid_text_result">(router,
+                                                    []() { return std::string("\xff\xfe"); });
+          add<declared, "test_async_echo">(
+              router,
+              [this](AppContext& app, Sample input) -> Result<Sample> {
+                leases_during_body_ = app.session().active_lease_count();
+                return input;
+              },
+              app_handle);
+          add<declared, "test_async_leased_input">(
+              router, [](Sample input) -> Result<Sample> { return input; });
+          add<declared, "test_async_throw">(
+              router, []() -> Result<json::Value> { throw std::runtime_error("a bug"); });
+        }) {}
 
   // Calls the router directly, bypassing the gate in front of the executors.
   CallOutcome route(const std::string& name, json::Value args) {

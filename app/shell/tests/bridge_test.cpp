@@ -33,7 +33,7 @@ class ContextTarget final : public CommandTarget {
 
 std::shared_ptr<const app::commands::Router> echo_router() {
   auto router = std::make_shared<app::commands::Router>(
-      std::vector<app::commands::CommandSpec>{{"test_echo_arguments", 0, false, false}});
+      std::vector<app::commands::CommandSpec>{{.name = "test_echo_arguments"}});
   router->add("test_echo_arguments", false, [](app::commands::Invocation&& call) {
     call.responder.resolve(std::get<json::Value>(call.payload));
   });

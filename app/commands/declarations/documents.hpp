@@ -1,0 +1,54 @@
+#pragma once
+
+// The document and media commands: documents, image sets, figures, managed assets, external
+// file staging, exports and incoming shares.
+// Commands whose records are not described yet take JsonObject arguments and return json::Value.
+
+#include <string>
+
+#include "app/commands/declaration.hpp"
+
+namespace varnel::app::commands {
+
+inline constexpr auto kDocumentsCommands = declare(Owner::kDocuments,
+    command("amend_image_set").asynchronous().takes(arg<JsonObject>("input")),
+    command("begin_asset_draft").takes(arg<JsonObject>("input")),
+    command("cancel_asset_draft").takes(arg<std::string>("draftId")),
+    command("dismiss_incoming_share").takes(arg<JsonObject>("input")),
+    command("find_document_figures").asynchronous(),
+    command("get_document_artifact_job"),
+    command("get_document_figures"),
+    command("get_image_set").asynchronous().takes(arg<JsonObject>("input")),
+    command("get_image_set_preview").asynchronous().takes(arg<JsonObject>("input")),
+    command("import_document").takes(arg<JsonObject>("input")),
+    command("import_image").takes(arg<JsonObject>("input")),
+    command("import_image_set").asynchronous().takes(arg<JsonObject>("input")),
+    command("import_media").asynchronous().takes(arg<JsonObject>("input")),
+    command("inspect_image_set").asynchronous(),
+    command("list_documents").takes(),
+    command("list_incoming_shares").takes(),
+    command("list_latest_document_study_guide_jobs").takes(),
+    command("prepare_image_set").asynchronous().takes(arg<JsonObject>("input")),
+    command("prepare_occlusion_image").asynchronous().takes(arg<JsonObject>("input")),
+    command("preview_occlusion_image").asynchronous().takes(arg<JsonObject>("input")),
+    command("read_document_figures").asynchronous(),
+    command("read_document_source_asset").asynchronous().takes(arg<JsonObject>("input")),
+    command("read_media_asset").asynchronous().takes(arg<JsonObject>("input")),
+    command("release_prepared_export").takes(arg<JsonObject>("input")),
+    command("release_staged_external_import").takes(arg<JsonObject>("input")),
+    command("run_document_flashcard_generation").asynchronous().takes(arg<JsonObject>("input")),
+    command("set_document_figure_hidden"),
+    command("set_document_figures_use_images"),
+    command("set_image_set_filters").asynchronous(),
+    command("share_prepared_export").asynchronous().takes(arg<JsonObject>("input")),
+    command("stage_image_collection_file").asynchronous(),
+    command("stage_image_collection_file_chunk").asynchronous().takes(arg<JsonObject>("input")),
+    command("stage_incoming_share").takes(arg<JsonObject>("input")),
+    command("stream_publish_prepared_export").asynchronous().takes(arg<JsonObject>("input")),
+    command("stream_select_and_stage_external_import").asynchronous()
+        .takes(arg<JsonObject>("input")),
+    command("stream_select_and_stage_external_imports").asynchronous()
+        .takes(arg<JsonObject>("input")),
+    command("sync_asset_draft").takes(arg<JsonObject>("input")));
+
+}  // namespace varnel::app::commands
