@@ -1,6 +1,7 @@
 # Builds the web interface and turns it into the embedded-files source. Run with cmake -P:
 #   -DWEB_DIR=<app/web> -DDIST_DIR=<output folder> -DOUTPUT=<generated .cpp>
 #   -DNPM=<npm> -DNODE=<node> -DEMBED_SCRIPT=<embed_interface.mjs>
+#   -DCONTRACT_DIR=<the generated command module, tools/contract>
 # The packages are installed with `npm ci` only when node_modules is missing or older than the
 # lockfile.
 
@@ -21,6 +22,7 @@ if(need_install)
   endif()
 endif()
 
+set(ENV{VARNEL_CONTRACT_DIR} "${CONTRACT_DIR}")
 execute_process(COMMAND "${NPM}" run build -- --outDir "${DIST_DIR}" --emptyOutDir
   WORKING_DIRECTORY "${WEB_DIR}" RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
