@@ -3,7 +3,7 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { AppRoot } from './app/AppRoot';
-import { PlatformCapabilitiesProvider, usePlatform } from './app/providers';
+import { PlatformCapabilitiesProvider, usePlatform } from './app/state/platform';
 import { EffectsProvider } from './app/ui/effects';
 import { RenderFailureBoundary } from './app/ui/ErrorBoundary';
 import { OverlayProvider } from './app/ui/overlay';

@@ -4,7 +4,10 @@
 import { BackHandling } from './BackHandling';
 import { AppStateProvider, useAppState } from './navigation/AppState';
 import { Frame } from './Frame';
-import { AiFeatureProvider, AppearanceProvider, HomeSummaryProvider, LayoutModeProvider } from './providers';
+import { AiFeatureProvider } from './state/aiFeatures';
+import { AppearanceProvider } from './state/appearanceProvider';
+import { HomeSummaryProvider } from './state/homeSummary';
+import { LayoutModeProvider } from './state/layoutMode';
 import { Artwork } from './ui/Artwork';
 
 function LoadedApp() {

@@ -11,7 +11,7 @@ import {
 } from '../bridge/library';
 import { reportPlatformFailure } from '../diagnostics/diagnostics';
 import { useAppState } from './navigation/AppState';
-import { usePlatform } from './providers';
+import { usePlatform } from './state/platform';
 import { useOverlays } from './ui/overlay';
 
 const MOUSE_BACK_BUTTON = 3;

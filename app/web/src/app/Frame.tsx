@@ -4,7 +4,7 @@ import { lazy, Suspense, useEffect, type ComponentType, type LazyExoticComponent
 import { useAppState } from './navigation/AppState';
 import { AI_SECTIONS, isLibrarySection, type Section } from './navigation/state';
 import { Navigation } from './Navigation';
-import { useAiFeatures } from './providers';
+import { useAiFeatures } from './state/aiFeatures';
 import Home from './sections/Home';
 import LibraryOverview from './sections/LibraryOverview';
 import { RenderFailureBoundary } from './ui/ErrorBoundary';

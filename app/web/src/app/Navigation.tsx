@@ -3,7 +3,9 @@
 
 import { useAppState } from './navigation/AppState';
 import { destinationOf, sectionForDestination, type Destination } from './navigation/state';
-import { badgeDescription, badgeText, dueToday, useAiFeatures, useHomeSummary, useLayoutMode } from './providers';
+import { useAiFeatures } from './state/aiFeatures';
+import { badgeDescription, badgeText, dueToday, useHomeSummary } from './state/homeSummary';
+import { useLayoutMode } from './state/layoutMode';
 import { Artwork } from './ui/Artwork';
 import { Icon } from './Icons';
 

@@ -1,4 +1,4 @@
-import { useHomeSummary, dueToday } from '../providers';
+import { useHomeSummary, dueToday } from '../state/homeSummary';
 import { SectionPlaceholder } from './Placeholder';
 
 export default function Home() {

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { badgeDescription, badgeText, layoutModeFor } from '../providers';
+import { badgeDescription, badgeText } from '../state/homeSummary';
+import { layoutModeFor } from '../state/layoutMode';
 import { compactTitle } from '../Navigation';
 import { shownSection } from '../Frame';
 import { confettiPiece, pulseFor } from './effects';
