@@ -51,27 +51,6 @@ struct IsOptionalArgument<std::optional<T>> : std::true_type {
   using Inner = T;
 };
 
-// TEMPORARY until the shell's records are described: a type without a description is any JSON.
-template <class T>
-struct Describable
-    : std::bool_constant<std::is_same_v<T, json::Value> || std::is_same_v<T, std::string> ||
-                         std::is_arithmetic_v<T> || requires { json_record(json::Tag<T>{}); } ||
-                         requires { json_enum(json::Tag<T>{}); } ||
-                         requires { json_union(json::Tag<T>{}); } ||
-                         requires { json_wrapper(json::Tag<T>{}); }> {};
-template <class T>
-struct Describable<std::optional<T>> : Describable<T> {};
-template <class T>
-struct Describable<std::vector<T>> : Describable<T> {};
-template <class T>
-const json::TypeInfo& type_of() {
-  if constexpr (Describable<T>::value) {
-    return json::type_of<T>();
-  } else {
-    return json::type_of<json::Value>();
-  }
-}
-
 template <class S>
 ArgumentDescription describe_argument(const S& spec) {
   using T = typename ArgumentType<S>::Type;
@@ -83,7 +62,7 @@ ArgumentDescription describe_argument(const S& spec) {
     out.type = &json::type_of<json::Value>();
     out.undescribed_object = true;
   } else {
-    out.type = &type_of<T>();
+    out.type = &json::type_of<T>();
   }
   return out;
 }
@@ -97,7 +76,7 @@ CommandDescription describe(const Declaration<R, A...>& declaration) {
   out.arguments_described = declaration.arguments_described;
   std::apply([&](const auto&... args) { (out.arguments.push_back(detail::describe_argument(args)), ...); },
              declaration.arguments);
-  if constexpr (!std::is_void_v<R>) out.result = &detail::type_of<R>();
+  if constexpr (!std::is_void_v<R>) out.result = &json::type_of<R>();
   return out;
 }
 

@@ -37,8 +37,9 @@
 
 namespace varnel::app::commands {
 
-// An argument read from the argument object under `key`; T = std::optional<U> makes it optional
-// (absent and null give nullopt).
+// An argument read from the argument object under `key` with the record codec
+// (app/foundation/json_record.hpp); T = std::optional<U> makes it optional (absent and null give
+// nullopt).
 template <class T>
 struct ArgSpec {
   using Type = T;

@@ -30,7 +30,9 @@
 //     as null; defaulted: absent and null keep the value of a default-constructed record;
 //     refusing_null() makes null a value of the type for an optional or defaulted field (which a
 //     list or a string refuses);
-//   - a string field may be limited to a list of texts (FieldSpec::one_of);
+//   - a string field may be limited to a list of texts (FieldSpec::one_of); a field whose own
+//     validation refuses other texts with its own error names them with validated_one_of: the
+//     description lists them, the decoder takes any text;
 //   - a record that accepts the array form also reads [v1, v2, ...], the values in field order;
 //     trailing optional or defaulted fields may be left out, more values than fields are
 //     refused;
@@ -143,6 +145,7 @@ struct FieldSpec {
   Presence presence;
   std::span<const std::string_view> choices{};
   bool null_is_absent = true;
+  bool choices_validated_later = false;
 
   // Limits a string field to the given texts (kept by reference: pass a static array).
   constexpr FieldSpec one_of(std::span<const std::string_view> allowed) const {
@@ -154,6 +157,13 @@ struct FieldSpec {
   constexpr FieldSpec refusing_null() const {
     FieldSpec out = *this;
     out.null_is_absent = false;
+    return out;
+  }
+  // The texts the record's own validation accepts (kept by reference): described like one_of,
+  // but the decoder takes any text and leaves the refusal, with its error, to the validation.
+  constexpr FieldSpec validated_one_of(std::span<const std::string_view> allowed) const {
+    FieldSpec out = one_of(allowed);
+    out.choices_validated_later = true;
     return out;
   }
 };
@@ -346,6 +356,11 @@ bool write_value(const T& value, CompactWriter& out);
 
 // ---- fields
 
+template <class R, class M>
+std::span<const std::string_view> decoded_choices(const FieldSpec<R, M>& field) {
+  return field.choices_validated_later ? std::span<const std::string_view>() : field.choices;
+}
+
 template <class M>
 bool check_choices(std::span<const std::string_view> choices, const M& value, std::string& error) {
   if (choices.empty()) return true;
@@ -376,7 +391,7 @@ bool decode_field(const Value& object, R& out, const FieldSpec<R, M>& field, std
   }
   std::string inner;
   if (!decode_value(*member, out.*field.member, inner) ||
-      !check_choices(field.choices, out.*field.member, inner)) {
+      !check_choices(decoded_choices(field), out.*field.member, inner)) {
     error = prefixed(field.key, inner);
     return false;
   }
@@ -396,7 +411,7 @@ bool decode_positional(const Value& array, std::size_t index, R& out, const Fiel
   }
   std::string inner;
   if (!decode_value(array[index], out.*field.member, inner) ||
-      !check_choices(field.choices, out.*field.member, inner)) {
+      !check_choices(decoded_choices(field), out.*field.member, inner)) {
     error = prefixed(field.key, inner);
     return false;
   }

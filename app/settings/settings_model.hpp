@@ -4,6 +4,7 @@
 // record description below is the one place where their keys are written; the command argument,
 // the reply and the stored rows (one per key, see settings_storage.hpp) all follow it.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,6 +15,13 @@ namespace varnel::app::settings {
 
 inline constexpr std::string_view kAppVersion = "0.1.1";
 inline constexpr std::string_view kDefaultGuidePdfTheme = "sage";
+
+// The texts that validation accepts for the settings that are one of a list. The record
+// description names them, so the interface's generated type admits exactly these.
+inline constexpr std::array<std::string_view, 4> kThemes = {"dark", "light", "console", "synthwave"};
+inline constexpr std::array<std::string_view, 4> kMotionPreferences = {"system", "full", "reduced", "none"};
+inline constexpr std::array<std::string_view, 3> kMaterialPreferences = {"automatic", "rich", "simple"};
+inline constexpr std::array<std::string_view, 4> kGuideThemes = {"slate", "navy", "sage", "plum"};
 
 struct AppSettingsDto {
   std::string theme = "dark";
@@ -46,10 +54,12 @@ struct AppSettingsDto {
 constexpr auto json_record(json::Tag<AppSettingsDto>) {
   using R = AppSettingsDto;
   return json::record<R>(
-      "AppSettingsDto", json::required("theme", &R::theme), json::required("uiFont", &R::ui_font),
+      "AppSettingsDto", json::required("theme", &R::theme).validated_one_of(kThemes),
+      json::required("uiFont", &R::ui_font),
       json::required("cardFont", &R::card_font), json::required("uiScale", &R::ui_scale),
-      json::required("cardBaseSize", &R::card_base_size), json::required("motionPreference", &R::motion_preference),
-      json::required("materialPreference", &R::material_preference),
+      json::required("cardBaseSize", &R::card_base_size),
+      json::required("motionPreference", &R::motion_preference).validated_one_of(kMotionPreferences),
+      json::required("materialPreference", &R::material_preference).validated_one_of(kMaterialPreferences),
       json::required("decorativeArtwork", &R::decorative_artwork),
       json::required("celebrationsEnabled", &R::celebrations_enabled),
       json::required("tutorialsEnabled", &R::tutorials_enabled),
@@ -60,7 +70,7 @@ constexpr auto json_record(json::Tag<AppSettingsDto>) {
       json::required("dailyNewLimit", &R::daily_new_limit),
       json::required("dailyReviewLimit", &R::daily_review_limit),
       json::required("newDayStartHour", &R::new_day_start_hour),
-      json::defaulted("guidePdfTheme", &R::guide_pdf_theme),
+      json::defaulted("guidePdfTheme", &R::guide_pdf_theme).validated_one_of(kGuideThemes),
       json::defaulted("guidePdfIncludeNotes", &R::guide_pdf_include_notes),
       json::defaulted("lectureAudioWithNewLessons", &R::lecture_audio_with_new_lessons),
       json::defaulted("speechAutoSendSeconds", &R::speech_auto_send_seconds));

@@ -8,11 +8,6 @@
 namespace varnel::app::settings {
 namespace {
 
-constexpr std::array<std::string_view, 4> kThemes = {"dark", "light", "console", "synthwave"};
-constexpr std::array<std::string_view, 4> kMotionPreferences = {"system", "full", "reduced",
-                                                                "none"};
-constexpr std::array<std::string_view, 3> kMaterialPreferences = {"automatic", "rich", "simple"};
-constexpr std::array<std::string_view, 4> kGuideThemes = {"slate", "navy", "sage", "plum"};
 constexpr std::array<std::string_view, 15> kBuiltInFonts = {
     "plex",   "albert", "space-grotesk", "spline-sans", "sora",     "roboto", "roboto-slab",
     "sofia-sans", "lato", "ubuntu",     "system",      "atkinson", "humanist", "serif", "mono"};
