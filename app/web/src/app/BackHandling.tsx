@@ -3,12 +3,8 @@
 // is registered.
 
 import { useEffect, useRef } from 'react';
-import {
-  BackInterceptionCoordinator,
-  deferredUnsubscribe,
-  listenPlatformEvent,
-  setPlatformBackInterception,
-} from '../bridge/library';
+import { setPlatformBackInterception } from '../bridge/commands';
+import { BackInterceptionCoordinator, deferredUnsubscribe, listenPlatformEvent } from '../bridge/library';
 import { reportPlatformFailure } from '../diagnostics/diagnostics';
 import { useAppState } from './navigation/AppState';
 import { usePlatform } from './state/platform';

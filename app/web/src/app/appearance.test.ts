@@ -30,7 +30,6 @@ describe('appearance', () => {
 
   it.each([
     ['automatic', 'standard'],
-    ['standard', 'standard'],
     ['rich', 'rich'],
     ['simple', 'simple'],
   ] as const)('material %s gives %s', (setting, expected) => {

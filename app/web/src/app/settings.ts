@@ -1,7 +1,7 @@
 // Settings as the interface holds them: defaults before the core answers, and missing optional
 // values filled when it does.
 
-import type { AppSettings } from '../bridge/types';
+import type { AppSettings, AppSettingsInput } from '../bridge/types';
 
 export const DEFAULT_SETTINGS: AppSettings = {
   theme: 'dark',
@@ -16,13 +16,18 @@ export const DEFAULT_SETTINGS: AppSettings = {
   tutorialsEnabled: false,
   confirmDeletions: true,
   practiceShuffle: true,
+  displayQuestionOnAnswer: true,
   desiredRetention: 0.9,
   dailyNewLimit: 20,
   dailyReviewLimit: 200,
   newDayStartHour: 4,
+  guidePdfTheme: 'sage',
+  guidePdfIncludeNotes: true,
+  lectureAudioWithNewLessons: true,
+  speechAutoSendSeconds: 2,
 };
 
-export function normalizeSettings(settings: AppSettings): AppSettings {
+export function normalizeSettings(settings: AppSettingsInput): AppSettings {
   return {
     ...settings,
     motionPreference: settings.motionPreference ?? 'system',

@@ -2,7 +2,9 @@
 // banner tells the learner what was restored (once per restore) or why it was rolled back.
 
 import { useEffect, useState } from 'react';
-import { deferredUnsubscribe, getLibrarySession, listenAppEvent, type LastRestore } from '../bridge/library';
+import { getLibrarySession } from '../bridge/commands';
+import { deferredUnsubscribe, listenAppEvent } from '../bridge/library';
+import type { RestoreReceipt } from '../bridge/types';
 import { isInsideShell, type Unlisten } from '../bridge/shell';
 
 export const ROLLBACK_NOTICE_KEY = 'varnel.restore-rollback-notice';
@@ -18,6 +20,12 @@ const isCount = (value: unknown): value is number =>
   typeof value === 'number' && Number.isSafeInteger(value) && value >= 0;
 
 // The summary of a completed restore, or an error for a record that does not confirm one.
+// The part of the last restore's receipt that the notice reads.
+export type LastRestore = Pick<
+  RestoreReceipt,
+  'operationId' | 'completed' | 'restartRequired' | 'deckCount' | 'cardCount' | 'documentCount'
+>;
+
 export function restoreSummary(record: LastRestore): { ok: true; text: string } | { ok: false; error: string } {
   if (
     record.completed !== true ||

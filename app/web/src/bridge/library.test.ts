@@ -70,7 +70,7 @@ describe('invokeLibraryCommand', () => {
   });
 
   it('sends save_settings with displayQuestionOnAnswer true when absent', async () => {
-    await saveSettings({ ...DEFAULT_SETTINGS });
+    await saveSettings({ ...DEFAULT_SETTINGS, displayQuestionOnAnswer: undefined });
     const input = sent('save_settings')[0].args.input as Record<string, unknown>;
     expect(input.displayQuestionOnAnswer).toBe(true);
     expect(input.theme).toBe('dark');

@@ -2,6 +2,7 @@
 // the library this page was loaded against, so that a command prepared before a restore is
 // refused instead of running against the new library. The generation is fetched once per page.
 
+import { COMMANDS_WITHOUT_LIBRARY, type SessionStatus } from '@contract/contract';
 import { BridgeError } from './errors';
 import {
   addPluginListener,
@@ -14,22 +15,7 @@ import {
   type Unlisten,
 } from './shell';
 
-export interface LastRestore {
-  operationId: string;
-  completed: boolean;
-  restartRequired: boolean;
-  deckCount: number;
-  cardCount: number;
-  documentCount: number;
-}
-
-export interface LibrarySession {
-  generation: number;
-  ready?: boolean;
-  restoring?: boolean;
-  recoveryRequired: boolean;
-  lastRestore: LastRestore | null;
-}
+export type LibrarySession = SessionStatus;
 
 export const RECOVERY_REQUIRED_CODE = 'library_recovery_required';
 export const RECOVERY_REQUIRED_MESSAGE =
@@ -40,14 +26,12 @@ export const INVALID_GENERATION_MESSAGE = 'The native library generation is inva
 
 let cachedGeneration: Promise<number> | null = null;
 
-export function getLibrarySession(): Promise<LibrarySession> {
-  return invokeShell<LibrarySession>('get_library_session');
-}
-
 function fetchGeneration(): Promise<number> {
   if (cachedGeneration) return cachedGeneration;
   const pending = (async () => {
-    const session = await getLibrarySession();
+    // The session status is the one command that this module names itself: it is how the
+    // generation is learned (the generated getLibrarySession sends the same call).
+    const session = await invokeShell<LibrarySession>('get_library_session');
     if (session?.recoveryRequired === true) {
       throw new BridgeError(RECOVERY_REQUIRED_CODE, RECOVERY_REQUIRED_MESSAGE);
     }
@@ -79,7 +63,7 @@ export async function invokeLibraryCommand<T = unknown>(
   args?: JsonObject,
   options?: InvokeOptions,
 ): Promise<T> {
-  if (command.startsWith('plugin:') || command === 'get_library_session') {
+  if (command.startsWith('plugin:') || COMMANDS_WITHOUT_LIBRARY.has(command)) {
     return invokeShell<T>(command, args ?? {}, options);
   }
   if (args !== undefined && !isPlainArgumentObject(args)) {
@@ -237,22 +221,6 @@ export async function subscribeUpgradeProgress(handler: (payload: UpgradeProgres
     active = false;
     unlisten();
   };
-}
-
-export interface PlatformCapabilities {
-  hardwareBackAvailable: boolean;
-  operatingSystem: string;
-  runtimeFamily: string;
-  services: Record<string, { state: string; reasonCode?: string | null; canRequestPermission?: boolean }>;
-  [field: string]: unknown;
-}
-
-export function getPlatformCapabilities(): Promise<PlatformCapabilities> {
-  return invokeLibraryCommand<PlatformCapabilities>('get_platform_capabilities');
-}
-
-export function setPlatformBackInterception(enabled: boolean): Promise<unknown> {
-  return invokeLibraryCommand('set_platform_back_interception', { enabled });
 }
 
 // Serialises changes of a platform switch: rapid toggles collapse into the last wanted value, and

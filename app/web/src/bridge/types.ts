@@ -1,70 +1,40 @@
-// Records that cross the bridge and that the frame reads. Screens add theirs beside their code.
+// Records that cross the bridge and that the frame reads. Those the core describes come from the
+// generated contract (tools/contract), so they cannot drift from what the core accepts and
+// answers; the others are the frame's views of results the core does not describe yet. Screens
+// add theirs beside their code.
 
-export type Theme = 'dark' | 'light' | 'console' | 'synthwave';
-export type MotionPreference = 'full' | 'reduced' | 'none' | 'system';
-export type MaterialPreference = 'simple' | 'standard' | 'rich' | 'automatic';
+import type {
+  AppSettingsDto,
+  AppSettingsDtoInput,
+  DiagnosticConfigSnapshot,
+  PlatformCapabilitySnapshot,
+  WebviewDiagnosticEventInput,
+} from '@contract/contract';
 
-export interface AppSettings {
-  theme: Theme;
-  uiFont: string;
-  cardFont: string;
-  uiScale: number;
-  cardBaseSize: number;
-  motionPreference: MotionPreference;
-  materialPreference: MaterialPreference;
-  decorativeArtwork: boolean;
-  celebrationsEnabled: boolean;
-  tutorialsEnabled: boolean;
-  confirmDeletions: boolean;
-  practiceShuffle: boolean;
-  displayQuestionOnAnswer?: boolean;
-  desiredRetention: number;
-  dailyNewLimit: number;
-  dailyReviewLimit: number;
-  newDayStartHour: number;
-  guidePdfTheme?: string;
-  guidePdfIncludeNotes?: boolean;
-  lectureAudioWithNewLessons?: boolean;
-  speechAutoSendSeconds?: number;
-}
+export type {
+  AnalyticsCheckpoint,
+  AppInfoDto as AppInfo,
+  CheckpointReturnTarget,
+  PracticeCheckpoint,
+  RestoreReceipt,
+  SaveUiCheckpointInput,
+  UiCheckpointDto as UiCheckpoint,
+} from '@contract/contract';
 
-export interface AppInfo {
-  appVersion: string;
-  dataDirectory?: string;
-  databasePath?: string;
-  imageDirectory?: string;
-  diagnosticLogPath?: string;
-  databaseSchemaVersion: number;
-}
+// The settings as the core answers them (every key present), and as it accepts them.
+export type AppSettings = AppSettingsDto;
+export type AppSettingsInput = AppSettingsDtoInput;
+export type Theme = AppSettings['theme'];
+export type MotionPreference = AppSettings['motionPreference'];
+export type MaterialPreference = AppSettings['materialPreference'];
+export type GuidePdfTheme = AppSettings['guidePdfTheme'];
 
+export type PlatformCapabilities = PlatformCapabilitySnapshot;
+export type DiagnosticEventInput = WebviewDiagnosticEventInput;
+export type DiagnosticConfiguration = DiagnosticConfigSnapshot;
+
+// The workspaces of the Flashcards section that the interface has.
 export type FlashcardsWorkspace = 'decks' | 'search';
-
-export interface CheckpointReturnTarget {
-  section: string;
-  flashcardsWorkspace: FlashcardsWorkspace | null;
-  deckId: string | null;
-}
-
-export interface PracticeCheckpoint {
-  sessionId: string;
-  position: number;
-  revealed: boolean;
-  returnTarget: CheckpointReturnTarget;
-}
-
-export interface AnalyticsCheckpoint {
-  range: string;
-  deckIds: string[];
-  tagIds: string[];
-}
-
-export interface UiCheckpoint {
-  section: string;
-  flashcardsWorkspace?: FlashcardsWorkspace | null;
-  deckId?: string | null;
-  practice?: PracticeCheckpoint | null;
-  analytics?: AnalyticsCheckpoint | null;
-}
 
 export interface DeckSummary {
   id: string;
@@ -88,18 +58,5 @@ export interface HomeSummary {
 
 export interface AiProviderProfileSummary {
   enabled?: boolean;
-  [field: string]: unknown;
-}
-
-export interface DiagnosticEventInput {
-  level: string;
-  target: string;
-  event: string;
-  message: string;
-  stack?: string;
-  fields?: Record<string, unknown>;
-}
-
-export interface DiagnosticConfiguration {
   [field: string]: unknown;
 }

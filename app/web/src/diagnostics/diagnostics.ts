@@ -190,7 +190,7 @@ export class DiagnosticQueue {
   }
 }
 
-const pageQueue = new DiagnosticQueue((events) => recordWebviewDiagnosticBatch(events));
+const pageQueue = new DiagnosticQueue((events) => recordWebviewDiagnosticBatch({ events }));
 
 export function reportInterfaceDiagnostic(event: InterfaceDiagnostic): void {
   pageQueue.report(event);

@@ -5,7 +5,7 @@
 // screen that needs one part may use that part's own hook.
 
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import type { AppSettings, DeckSummary, FlashcardsWorkspace } from '../../bridge/types';
+import type { AppSettings, DeckSummary, FlashcardsWorkspace, GuidePdfTheme } from '../../bridge/types';
 import { DeckListProvider, useDeckList } from '../state/deckList';
 import { SettingsStateProvider, useSettingsState } from '../state/settingsState';
 import { UnsavedWorkProvider, useUnsavedWork, type GuardedPlace, type PracticeExitGuard } from '../state/unsavedWork';
@@ -81,7 +81,7 @@ export interface AppStateValue {
   setHasUnsavedSettings(value: boolean): void;
   setActiveSettings(settings: AppSettings): void;
   saveSettingsLocally(settings: AppSettings): void;
-  saveGuideTheme(theme: string): Promise<void>;
+  saveGuideTheme(theme: GuidePdfTheme): Promise<void>;
   refreshDecks(): Promise<void>;
   showToast: ShowToast;
 }

@@ -4,7 +4,6 @@
 import { useEffect, useState } from 'react';
 import { getSettings, getUiCheckpoint } from '../../bridge/commands';
 import { errorMessage } from '../../bridge/errors';
-import type { AppSettings, UiCheckpoint } from '../../bridge/types';
 import { readDecks, useDeckList } from '../state/deckList';
 import { useSettingsState } from '../state/settingsState';
 import { restoreFromCheckpoint, type NavigationState, type RequestIds } from './state';
@@ -31,9 +30,9 @@ export function useInitialLoad(commit: (state: NavigationState) => void, ids: Re
     Promise.all([getSettings(), readDecks(), checkpoint])
       .then(([settings, deckList, saved]) => {
         if (!active) return;
-        saveSettingsLocally(settings as AppSettings);
+        saveSettingsLocally(settings);
         adoptDecks(deckList);
-        commit(restoreFromCheckpoint(saved as UiCheckpoint | null, currentDecks(), ids));
+        commit(restoreFromCheckpoint(saved, currentDecks(), ids));
       })
       .catch((error: unknown) => {
         if (active) setFatalError(errorMessage(error));

@@ -7,7 +7,7 @@ import type {
   DeckSummary,
   FlashcardsWorkspace,
   PracticeCheckpoint,
-  UiCheckpoint,
+  SaveUiCheckpointInput,
 } from '../../bridge/types';
 
 export const SECTIONS = [
@@ -202,8 +202,17 @@ export function resolveReturnTarget(
   return { section, flashcardsWorkspace: readWorkspace(target.flashcardsWorkspace), deckId };
 }
 
+// The saved checkpoint as the restore reads it: whatever the core answers, each part checked.
+export interface SavedPlace {
+  section: string;
+  flashcardsWorkspace?: string | null;
+  deckId?: string | null;
+  practice?: PracticeCheckpoint | null;
+  analytics?: AnalyticsCheckpoint | null;
+}
+
 export function restoreFromCheckpoint(
-  checkpoint: UiCheckpoint | null,
+  checkpoint: SavedPlace | null,
   decks: readonly DeckSummary[],
   ids: RequestIds,
 ): NavigationState {
@@ -236,8 +245,8 @@ export function restoreFromCheckpoint(
 }
 
 // The checkpoint sent to save_ui_checkpoint.
-export function buildCheckpoint(state: NavigationState): UiCheckpoint {
-  const checkpoint: UiCheckpoint = { section: state.section };
+export function buildCheckpoint(state: NavigationState): SaveUiCheckpointInput {
+  const checkpoint: SaveUiCheckpointInput = { section: state.section };
   if (state.section === 'decks') {
     checkpoint.flashcardsWorkspace = state.flashcardsRoute.workspace;
     if (state.flashcardsRoute.view === 'deck' && state.flashcardsRoute.deckId) {

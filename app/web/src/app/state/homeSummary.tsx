@@ -19,7 +19,7 @@ export function HomeSummaryProvider({ children, section }: { children: ReactNode
     const id = ++request.current;
     getHomeSummary()
       .then((s) => {
-        if (id === request.current) setSummary(s);
+        if (id === request.current) setSummary(s as HomeSummary);
       })
       .catch(() => undefined);
     // Refreshed when the learner comes back home.

@@ -2,7 +2,8 @@
 // what the core reports (hardware back, haptics, the native file picker).
 
 import { createContext, useContext, useEffect, useState, type ReactNode } from 'react';
-import { getPlatformCapabilities, type PlatformCapabilities } from '../../bridge/library';
+import { getPlatformCapabilities } from '../../bridge/commands';
+import type { PlatformCapabilities } from '../../bridge/types';
 import { reportPlatformFailure } from '../../diagnostics/diagnostics';
 import { readSystemPreferences } from '../appearance';
 

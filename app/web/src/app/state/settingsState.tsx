@@ -4,7 +4,7 @@
 import { createContext, useCallback, useContext, useMemo, useRef, useState, type ReactNode } from 'react';
 import { saveSettings } from '../../bridge/commands';
 import { errorMessage } from '../../bridge/errors';
-import type { AppSettings } from '../../bridge/types';
+import type { AppSettings, GuidePdfTheme } from '../../bridge/types';
 import { DEFAULT_SETTINGS, normalizeSettings } from '../settings';
 import { useToast } from '../ui/toast';
 
@@ -18,7 +18,7 @@ export interface SettingsState {
   discardPreview(): void;
   // Takes settings the core has saved (or answered) as the saved ones and ends the preview.
   saveSettingsLocally(settings: AppSettings): void;
-  saveGuideTheme(theme: string): Promise<void>;
+  saveGuideTheme(theme: GuidePdfTheme): Promise<void>;
 }
 
 const SettingsContext = createContext<SettingsState | null>(null);
@@ -45,7 +45,7 @@ export function SettingsStateProvider({ children }: { children: ReactNode }) {
   }, []);
 
   const saveGuideTheme = useCallback(
-    async (theme: string) => {
+    async (theme: GuidePdfTheme) => {
       try {
         const saved = await saveSettings({ ...savedSettingsRef.current, guidePdfTheme: theme });
         saveSettingsLocally(saved);
