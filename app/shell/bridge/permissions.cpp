@@ -6,9 +6,10 @@
 namespace varnel::shell::permissions {
 namespace {
 
-// Sorted, so that a lookup is a binary search.
-constexpr std::array<std::string_view, 99> kPermitted = [] {
-  std::array<std::string_view, 99> commands{
+// Sorted, so that a lookup is a binary search. The size follows the list: no entry can be left
+// empty.
+constexpr auto kPermitted = [] {
+  auto commands = std::to_array<std::string_view>({
       // app
       "plugin:app|bundle_type", "plugin:app|identifier", "plugin:app|name", "plugin:app|register_listener",
       "plugin:app|remove_listener", "plugin:app|supports_multiple_windows", "plugin:app|shell_version",
@@ -55,7 +56,7 @@ constexpr std::array<std::string_view, 99> kPermitted = [] {
       "plugin:window|outer_position", "plugin:window|outer_size", "plugin:window|primary_monitor",
       "plugin:window|scale_factor", "plugin:window|scene_identifier", "plugin:window|theme",
       "plugin:window|title",
-  };
+  });
   std::sort(commands.begin(), commands.end());
   return commands;
 }();

@@ -159,9 +159,14 @@ TEST_F(BridgeTest, PlatformListenersRegisterAndGo) {
   EXPECT_TRUE(listeners_->plugin_targets("varnel-platform", "back").empty());
 }
 
-TEST(PermissionListTest, HoldsNinetyNineSortedCommands) {
+TEST(PermissionListTest, HoldsSortedPluginCommandsOnly) {
   auto commands = permissions::permitted_plugin_commands();
-  EXPECT_EQ(commands.size(), 99u);
+  for (std::string_view command : commands) {
+    const auto bar = command.find('|');
+    EXPECT_TRUE(command.rfind("plugin:", 0) == 0 && bar != std::string_view::npos && bar > 7 &&
+                bar + 1 < command.size())
+        << command;
+  }
   EXPECT_TRUE(std::is_sorted(commands.begin(), commands.end()));
   EXPECT_EQ(std::adjacent_find(commands.begin(), commands.end()), commands.end());
   EXPECT_EQ(permissions::check("get_library_session", {true, "other"}), std::nullopt);
