@@ -280,26 +280,28 @@ struct CallResult {
 
 }  // namespace detail
 
+namespace detail {
+
 // Builds a synchronous adapter.
 template <class Fn, class... Specs>
 Adapter sync_adapter(Fn fn, Specs... specs) {
-  static_assert(((detail::Spec<Specs>::kPhase != 2) && ...),
+  static_assert(((Spec<Specs>::kPhase != 2) && ...),
                 "leased arguments belong to asynchronous commands");
-  detail::Steps<Specs...> steps{std::tuple<Specs...>(specs...)};
+  Steps<Specs...> steps{std::tuple<Specs...>(specs...)};
   return [fn = std::move(fn), steps](Invocation&& invocation) {
-    typename detail::Steps<Specs...>::Stored stored;
-    detail::Failure failure;
+    typename Steps<Specs...>::Stored stored;
+    Failure failure;
     if (!steps.template load<0>(invocation, stored, failure) ||
         !steps.template load<1>(invocation, stored, failure)) {
       failure.answer(invocation.responder);
       return;
     }
-    if constexpr (std::is_void_v<typename detail::CallResult<Fn, decltype(steps)>::type>) {
+    if constexpr (std::is_void_v<typename CallResult<Fn, decltype(steps)>::type>) {
       steps.call(fn, stored);
       invocation.responder.resolve(nullptr);
     } else {
       invocation.responder.answer(
-          detail::outcome_of(invocation.name, steps.call(fn, stored)));
+          outcome_of(invocation.name, steps.call(fn, stored)));
     }
   };
 }
@@ -307,18 +309,18 @@ Adapter sync_adapter(Fn fn, Specs... specs) {
 // Builds an asynchronous adapter (see the header comment).
 template <class Fn, class... Specs>
 Adapter async_adapter(GatePolicy policy, Fn fn, Specs... specs) {
-  detail::Steps<Specs...> steps{std::tuple<Specs...>(specs...)};
+  Steps<Specs...> steps{std::tuple<Specs...>(specs...)};
   return [policy, fn = std::move(fn), steps](Invocation&& invocation) {
     const Responder refusal = invocation.responder;
     AppContext& app = *invocation.app;
     auto task = [policy, fn, steps, invocation = std::move(invocation)]() mutable {
-      typename detail::Steps<Specs...>::Stored stored;
-      detail::Failure failure;
+      typename Steps<Specs...>::Stored stored;
+      Failure failure;
       std::optional<std::uint64_t> generation;
       if (!steps.template load<0>(invocation, stored, failure) ||
           !steps.template load<1>(invocation, stored, failure) ||
           (policy != GatePolicy::kNone &&
-           !detail::decode_argument(invocation, "libraryGeneration", generation, failure))) {
+           !decode_argument(invocation, "libraryGeneration", generation, failure))) {
         failure.answer(invocation.responder);
         return;
       }
@@ -338,11 +340,11 @@ Adapter async_adapter(GatePolicy policy, Fn fn, Specs... specs) {
       }
       CallOutcome outcome = [&] {
         if constexpr (std::is_void_v<
-                          typename detail::CallResult<Fn, decltype(steps)>::type>) {
+                          typename CallResult<Fn, decltype(steps)>::type>) {
           steps.call(fn, stored);
           return CallOutcome::ok(nullptr);
         } else {
-          return detail::outcome_of(invocation.name, steps.call(fn, stored));
+          return outcome_of(invocation.name, steps.call(fn, stored));
         }
       }();
       lease.reset();
@@ -356,8 +358,6 @@ Adapter async_adapter(GatePolicy policy, Fn fn, Specs... specs) {
   };
 }
 
-namespace detail {
-
 // What an operation may return for a declared result R.
 template <class R, class Returned>
 inline constexpr bool kReturnsDeclared =
@@ -367,9 +367,10 @@ inline constexpr bool kReturnsDeclared<void, Returned> =
     std::is_void_v<Returned> || std::is_same_v<Returned, Expected<void, CommandError>>;
 
 template <Admission A>
-inline constexpr GatePolicy kGatePolicy = A == Admission::kLease           ? GatePolicy::kLease
-                                          : A == Admission::kOwnGeneration ? GatePolicy::kGenerationOnly
-                                                                           : GatePolicy::kNone;
+inline constexpr GatePolicy kGatePolicy =
+    A == Admission::kLease           ? GatePolicy::kLease
+    : A == Admission::kOwnGeneration ? GatePolicy::kGenerationOnly
+                                     : GatePolicy::kNone;
 
 template <const auto& List, std::size_t I, class Fn, class... Specs, class... Args>
 Adapter declared_adapter(Fn fn, std::tuple<Specs...> specs, std::tuple<Args...> args) {
@@ -400,8 +401,9 @@ void add(Router& router, Fn fn, Specs... specs) {
   static constexpr const auto& declaration = std::get<index>(List.commands);
   static_assert(declaration.arguments_described,
                 "describe the command's arguments (.takes) before registering its adapter");
-  static_assert(((detail::Spec<Specs>::kPhase == 0 || std::is_same_v<Specs, GenerationSpec>) && ...),
-                "arguments belong to the declaration; the adapter names states only");
+  static_assert(
+      ((detail::Spec<Specs>::kPhase == 0 || std::is_same_v<Specs, GenerationSpec>) && ...),
+      "arguments belong to the declaration; the adapter names states only");
   router.add(declaration.spec.name, declaration.spec.asynchronous,
              detail::declared_adapter<List, index>(std::move(fn), std::tuple<Specs...>(specs...),
                                                    declaration.arguments));

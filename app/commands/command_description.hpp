@@ -74,8 +74,9 @@ CommandDescription describe(const Declaration<R, A...>& declaration) {
   CommandDescription out;
   out.spec = declaration.spec;
   out.arguments_described = declaration.arguments_described;
-  std::apply([&](const auto&... args) { (out.arguments.push_back(detail::describe_argument(args)), ...); },
-             declaration.arguments);
+  std::apply(
+      [&](const auto&... args) { (out.arguments.push_back(detail::describe_argument(args)), ...); },
+      declaration.arguments);
   if constexpr (!std::is_void_v<R>) out.result = &json::type_of<R>();
   return out;
 }

@@ -34,11 +34,20 @@ std::string quoted(std::string_view text) {
   std::string out = "'";
   for (char c : text) {
     switch (c) {
-      case '\'': out += "\\'"; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      default: out += c;
+      case '\'':
+        out += "\\'";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out += c;
     }
   }
   return out + "'";
@@ -133,7 +142,8 @@ bool TypeScriptTypes::forms_differ(const TypeInfo& type) const {
 std::string TypeScriptTypes::name_of(const TypeInfo& type, Form form) const {
   const Named& named = named_[index_.at(&type)];
   const bool both = named.answer && named.argument;
-  if (form == Form::kArgument && both && forms_differ(type)) return std::string(type.name) + "Input";
+  if (form == Form::kArgument && both && forms_differ(type))
+    return std::string(type.name) + "Input";
   return std::string(type.name);
 }
 
@@ -144,25 +154,33 @@ std::string TypeScriptTypes::expression(const TypeInfo& type, Form form,
 }
 
 std::string TypeScriptTypes::inline_expression(const TypeInfo& type, Form form,
-                                                std::string_view qualifier) const {
+                                               std::string_view qualifier) const {
   switch (type.kind) {
-    case TypeKind::kString: return "string";
-    case TypeKind::kBool: return "boolean";
+    case TypeKind::kString:
+      return "string";
+    case TypeKind::kBool:
+      return "boolean";
     case TypeKind::kInteger:
-    case TypeKind::kDouble: return "number";
-    case TypeKind::kJson: return "unknown";
-    case TypeKind::kEnum: return literal_union(type.choices);
-    case TypeKind::kNullable: return grouped(expression(*type.element, form, qualifier)) + " | null";
-    case TypeKind::kArray: return grouped(expression(*type.element, form, qualifier)) + "[]";
-    case TypeKind::kRecord: return record_body(type, form, qualifier);
+    case TypeKind::kDouble:
+      return "number";
+    case TypeKind::kJson:
+      return "unknown";
+    case TypeKind::kEnum:
+      return literal_union(type.choices);
+    case TypeKind::kNullable:
+      return grouped(expression(*type.element, form, qualifier)) + " | null";
+    case TypeKind::kArray:
+      return grouped(expression(*type.element, form, qualifier)) + "[]";
+    case TypeKind::kRecord:
+      return record_body(type, form, qualifier);
     case TypeKind::kUnion: {
       std::string out;
       for (const auto& alternative : type.alternatives) {
         if (!out.empty()) out += " | ";
         std::string body = expression(*alternative.type, form, qualifier);
         if (!alternative.tag.empty()) {
-          const std::string key = is_identifier(type.tag_key) ? std::string(type.tag_key)
-                                                              : quoted(type.tag_key);
+          const std::string key =
+              is_identifier(type.tag_key) ? std::string(type.tag_key) : quoted(type.tag_key);
           body = "({ " + key + ": " + quoted(alternative.tag) + " } & " + body + ")";
         }
         out += body;
@@ -179,12 +197,14 @@ std::string TypeScriptTypes::record_body(const TypeInfo& type, Form form,
   for (const auto& field : type.fields) {
     const std::string key = is_identifier(field.key) ? std::string(field.key) : quoted(field.key);
     const bool nullable = field.type->kind == TypeKind::kNullable;
-    std::string value = field.choices.empty() ? expression(*field.type, form, qualifier)
-                                              : literal_union(field.choices) + (nullable ? " | null" : "");
+    std::string value = field.choices.empty()
+                            ? expression(*field.type, form, qualifier)
+                            : literal_union(field.choices) + (nullable ? " | null" : "");
     // The core writes null for an empty optional member and accepts null or nothing for every
     // member that is not required.
     const bool may_be_left_out = form == Form::kArgument && field.presence != Presence::kRequired;
-    const bool may_be_null = may_be_left_out || (form == Form::kAnswer && field.presence == Presence::kOptional);
+    const bool may_be_null =
+        may_be_left_out || (form == Form::kAnswer && field.presence == Presence::kOptional);
     if (may_be_null && !nullable && field.type->kind != TypeKind::kJson) value += " | null";
     out += "  " + key + (may_be_left_out ? "?: " : ": ") + value + ";\n";
   }

@@ -54,7 +54,7 @@ class TypeScriptTypes {
   std::string record_body(const json::TypeInfo& type, Form form, std::string_view qualifier) const;
   std::string declaration(const Named& named, Form form) const;
 
-  std::vector<Named> named_;                      // in order of first use
+  std::vector<Named> named_;                            // in order of first use
   std::map<const json::TypeInfo*, std::size_t> index_;  // position in named_
   std::vector<std::string> problems_;
   mutable std::map<const json::TypeInfo*, bool> differ_;

@@ -53,7 +53,8 @@ Parameters parameters(const CommandDescription& command, const TypeScriptTypes& 
     if (trailing) {
       out.list += std::string(argument.key) + "?: " + type;
     } else {
-      out.list += std::string(argument.key) + ": " + type + (argument.optional ? " | undefined" : "");
+      out.list +=
+          std::string(argument.key) + ": " + type + (argument.optional ? " | undefined" : "");
     }
     out.drops_undefined = out.drops_undefined || argument.optional;
     names.emplace_back(argument.key);
@@ -78,7 +79,8 @@ WebFilesResult web_files(std::span<const CommandDescription> commands) {
     }
     if (command.result != nullptr) types.use(*command.result, Form::kAnswer);
     if (!names.insert(camel_case(command.spec.name)).second) {
-      out.problems.push_back("two commands have the function name " + camel_case(command.spec.name));
+      out.problems.push_back("two commands have the function name " +
+                             camel_case(command.spec.name));
     }
   }
   auto type_problems = types.problems();
@@ -131,7 +133,8 @@ WebFilesResult web_files(std::span<const CommandDescription> commands) {
     module +=
         "// Arguments left out are not sent.\n"
         "function defined(args: Record<string, unknown>): JsonObject {\n"
-        "  return Object.fromEntries(Object.entries(args).filter(([, value]) => value !== undefined));\n"
+        "  return Object.fromEntries(Object.entries(args).filter(([, value]) => value !== "
+        "undefined));\n"
         "}\n\n";
   }
   module += functions;

@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
   const auto commands = varnel::app::commands::describe_system_commands();
   const auto generated = varnel::contract::web_files(commands);
   if (!generated.problems.empty()) {
-    for (const auto& problem : generated.problems) std::cerr << "command contract: " << problem << "\n";
+    for (const auto& problem : generated.problems)
+      std::cerr << "command contract: " << problem << "\n";
     return 1;
   }
   std::error_code error;
