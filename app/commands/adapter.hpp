@@ -374,7 +374,7 @@ inline constexpr GatePolicy kGatePolicy =
 
 template <const auto& List, std::size_t I, class Fn, class... Specs, class... Args>
 Adapter declared_adapter(Fn fn, std::tuple<Specs...> specs, std::tuple<Args...> args) {
-  static constexpr const auto& Decl = std::get<I>(List.commands);
+  static constexpr const auto& Decl = List.template get<I>();
   using Declared = typename std::remove_cvref_t<decltype(Decl)>::Result;
   using Returned = std::remove_cvref_t<typename CallResult<Fn, Steps<Specs..., Args...>>::type>;
   static_assert(kReturnsDeclared<Declared, Returned>,
@@ -398,7 +398,7 @@ Adapter declared_adapter(Fn fn, std::tuple<Specs...> specs, std::tuple<Args...> 
 template <const auto& List, FixedName Name, class Fn, class... Specs>
 void add(Router& router, Fn fn, Specs... specs) {
   constexpr std::size_t index = declared_index<List, Name>();
-  static constexpr const auto& declaration = std::get<index>(List.commands);
+  static constexpr const auto& declaration = List.template get<index>();
   static_assert(declaration.arguments_described,
                 "describe the command's arguments (.takes) before registering its adapter");
   static_assert(

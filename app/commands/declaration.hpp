@@ -122,41 +122,72 @@ constexpr Declaration<json::Value> command(std::string_view name) {
   return {CommandSpec{name}, false, {}};
 }
 
+namespace detail {
+// One declaration of a list at its position. The list holds its declarations as bases of one
+// flat struct rather than in a std::tuple, whose nested instantiations cost compile time for
+// lists of this length.
+template <std::size_t I, class D>
+struct Slot {
+  D declaration;
+};
+template <std::size_t I, class D>
+constexpr const D& slot(const Slot<I, D>& s) {
+  return s.declaration;
+}
+template <class Indices, class... D>
+struct Slots;
+template <std::size_t... I, class... D>
+struct Slots<std::index_sequence<I...>, D...> : Slot<I, D>... {};
+}  // namespace detail
+
 // The declarations of one owner.
 template <class... D>
 struct CommandList {
   static constexpr std::size_t kSize = sizeof...(D);
 
   Owner owner;
-  std::tuple<D...> commands;
+  detail::Slots<std::index_sequence_for<D...>, D...> slots;
+
+  template <std::size_t I>
+  constexpr const auto& get() const {
+    return detail::slot<I>(slots);
+  }
 
   // The position of the declaration of that name, or kSize.
   constexpr std::size_t index_of(std::string_view name) const {
     std::size_t found = kSize;
     std::size_t i = 0;
-    std::apply([&](const auto&... d) { ((d.spec.name == name ? (found = i, ++i) : ++i), ...); },
-               commands);
+    for_each([&](const auto& d) {
+      if (d.spec.name == name && found == kSize) found = i;
+      ++i;
+    });
     return found;
   }
 
   constexpr std::array<CommandSpec, kSize> specs() const {
-    return std::apply([](const auto&... d) { return std::array<CommandSpec, kSize>{d.spec...}; },
-                      commands);
+    std::array<CommandSpec, kSize> out{};
+    std::size_t i = 0;
+    for_each([&](const auto& d) { out[i++] = d.spec; });
+    return out;
   }
 
   template <class F>
   constexpr void for_each(F&& f) const {
-    std::apply([&](const auto&... d) { (f(d), ...); }, commands);
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+      (f(get<I>()), ...);
+    }(std::index_sequence_for<D...>{});
   }
 };
 
 template <class... D>
 constexpr CommandList<D...> declare(Owner owner, D... commands) {
-  auto owned = [owner](auto d) {
-    d.spec.owner = owner;
-    return d;
-  };
-  return {owner, std::tuple<D...>(owned(commands)...)};
+  return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    auto owned = [owner](auto d) {
+      d.spec.owner = owner;
+      return d;
+    };
+    return CommandList<D...>{owner, {{detail::Slot<I, D>{owned(commands)}}...}};
+  }(std::index_sequence_for<D...>{});
 }
 
 // The run-time entries of a list, for a router's commands beyond the system table.

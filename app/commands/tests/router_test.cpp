@@ -8,7 +8,7 @@
 
 #include "app/commands/adapter.hpp"
 #include "app/commands/command_table.hpp"
-#include "app/commands/declarations/all.hpp"
+#include "app/commands/command_description.hpp"
 #include "app/commands/tests/command_harness.hpp"
 
 namespace varnel::app::commands {
@@ -37,20 +37,17 @@ struct NeverPublished {};
 
 TEST(CommandTable, HoldsEveryDeclaredCommandOnceWithItsKinds) {
   auto table = command_table();
-  std::size_t declared = 0;
-  with_command_lists([&]<const auto&... Lists>() {
-    (Lists.for_each([&](const auto& declaration) {
-      ++declared;
-      const CommandSpec* spec = find_command(declaration.spec.name);
-      ASSERT_NE(spec, nullptr) << declaration.spec.name;
-      EXPECT_EQ(spec->owner, Lists.owner) << declaration.spec.name;
-      EXPECT_EQ(spec->lane, declaration.spec.lane) << declaration.spec.name;
-      EXPECT_EQ(spec->asynchronous, declaration.spec.asynchronous) << declaration.spec.name;
-      EXPECT_EQ(spec->admission, declaration.spec.admission) << declaration.spec.name;
-    }),
-     ...);
-  });
-  EXPECT_EQ(table.size(), declared) << "the table holds the declared commands and no others";
+  const auto declared = describe_system_commands();
+  for (const auto& declaration : declared) {
+    const CommandSpec* spec = find_command(declaration.spec.name);
+    ASSERT_NE(spec, nullptr) << declaration.spec.name;
+    EXPECT_EQ(spec->owner, declaration.spec.owner) << declaration.spec.name;
+    EXPECT_NE(spec->owner, Owner::kNone) << declaration.spec.name;
+    EXPECT_EQ(spec->lane, declaration.spec.lane) << declaration.spec.name;
+    EXPECT_EQ(spec->asynchronous, declaration.spec.asynchronous) << declaration.spec.name;
+    EXPECT_EQ(spec->admission, declaration.spec.admission) << declaration.spec.name;
+  }
+  EXPECT_EQ(table.size(), declared.size()) << "the table holds the declared commands and no others";
   std::set<std::string_view> names;
   for (const auto& spec : table) {
     EXPECT_TRUE(names.insert(spec.name).second) << spec.name;
