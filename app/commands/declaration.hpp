@@ -86,24 +86,16 @@ struct Declaration {
   Arguments arguments;
 
   constexpr Declaration control() const {
-    Declaration out = *this;
-    out.spec.lane = Lane::kControl;
-    return out;
+    return with([](CommandSpec& spec) { spec.lane = Lane::kControl; });
   }
   constexpr Declaration asynchronous() const {
-    Declaration out = *this;
-    out.spec.asynchronous = true;
-    return out;
+    return with([](CommandSpec& spec) { spec.asynchronous = true; });
   }
   constexpr Declaration own_generation() const {
-    Declaration out = *this;
-    out.spec.admission = Admission::kOwnGeneration;
-    return out;
+    return with([](CommandSpec& spec) { spec.admission = Admission::kOwnGeneration; });
   }
   constexpr Declaration without_library() const {
-    Declaration out = *this;
-    out.spec.admission = Admission::kWithoutLibrary;
-    return out;
+    return with([](CommandSpec& spec) { spec.admission = Admission::kWithoutLibrary; });
   }
   template <class... B>
   constexpr Declaration<R, B...> takes(B... args) const {
@@ -113,6 +105,14 @@ struct Declaration {
   template <class T>
   constexpr Declaration<T, A...> returns() const {
     return {spec, arguments_described, arguments};
+  }
+
+ private:
+  template <class F>
+  constexpr Declaration with(F change) const {
+    Declaration out = *this;
+    change(out.spec);
+    return out;
   }
 };
 

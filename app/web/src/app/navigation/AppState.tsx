@@ -4,9 +4,10 @@
 // checkpoint (checkpointSaving). useAppState gives all of it to the frame and the screens; a
 // screen that needs one part may use that part's own hook.
 
-import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { createContext, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import type { AppSettings, DeckSummary, FlashcardsWorkspace, GuidePdfTheme } from '../../bridge/types';
 import { DeckListProvider, useDeckList } from '../state/deckList';
+import { useRequiredContext } from '../state/requiredContext';
 import { SettingsStateProvider, useSettingsState } from '../state/settingsState';
 import { UnsavedWorkProvider, useUnsavedWork, type GuardedPlace, type PracticeExitGuard } from '../state/unsavedWork';
 import { useToast, type ShowToast } from '../ui/toast';
@@ -106,8 +107,7 @@ type NavigationValue = Omit<
 const NavigationContext = createContext<NavigationValue | null>(null);
 
 export function useAppState(): AppStateValue {
-  const navigation = useContext(NavigationContext);
-  if (!navigation) throw new Error('The application state is missing.');
+  const navigation = useRequiredContext(NavigationContext, 'application state');
   const settings = useSettingsState();
   const deckList = useDeckList();
   const unsaved = useUnsavedWork();

@@ -1,11 +1,12 @@
 // The library's deck list as the frame holds it. Reads may overlap; only the answer of the latest
 // read is taken.
 
-import { createContext, useCallback, useContext, useMemo, useRef, useState, type ReactNode } from 'react';
+import { createContext, useCallback, useMemo, useRef, useState, type ReactNode } from 'react';
 import { listDecks } from '../../bridge/commands';
 import { errorCode, errorMessage } from '../../bridge/errors';
 import type { DeckSummary } from '../../bridge/types';
 import { useToast } from '../ui/toast';
+import { useRequiredContext } from './requiredContext';
 
 // The deck list. A build without the deck commands has no decks to list: its refusal as an
 // unknown command reads as an empty library rather than a library that cannot be opened.
@@ -32,9 +33,7 @@ export interface DeckListState {
 const DeckListContext = createContext<DeckListState | null>(null);
 
 export function useDeckList(): DeckListState {
-  const value = useContext(DeckListContext);
-  if (!value) throw new Error('The deck list is missing.');
-  return value;
+  return useRequiredContext(DeckListContext, 'deck list');
 }
 
 export function DeckListProvider({ children }: { children: ReactNode }) {

@@ -1,12 +1,13 @@
 // The learner's settings as the interface holds them: the saved settings (the core's answer,
 // with missing optional values filled) and the preview a settings screen shows before saving.
 
-import { createContext, useCallback, useContext, useMemo, useRef, useState, type ReactNode } from 'react';
+import { createContext, useCallback, useMemo, useRef, useState, type ReactNode } from 'react';
 import { saveSettings } from '../../bridge/commands';
 import { errorMessage } from '../../bridge/errors';
 import type { AppSettings, GuidePdfTheme } from '../../bridge/types';
 import { DEFAULT_SETTINGS, normalizeSettings } from '../settings';
 import { useToast } from '../ui/toast';
+import { useRequiredContext } from './requiredContext';
 
 export interface SettingsState {
   savedSettings: AppSettings;
@@ -24,9 +25,7 @@ export interface SettingsState {
 const SettingsContext = createContext<SettingsState | null>(null);
 
 export function useSettingsState(): SettingsState {
-  const value = useContext(SettingsContext);
-  if (!value) throw new Error('The settings state is missing.');
-  return value;
+  return useRequiredContext(SettingsContext, 'settings state');
 }
 
 export function SettingsStateProvider({ children }: { children: ReactNode }) {

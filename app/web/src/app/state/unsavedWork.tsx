@@ -2,9 +2,10 @@
 // running practice session each ask before the learner leaves them, and the browser's own leave
 // confirmation is armed while anything is unsaved.
 
-import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { createContext, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { useConfirm } from '../ui/overlay';
 import { useToast } from '../ui/toast';
+import { useRequiredContext } from './requiredContext';
 import { useSettingsState } from './settingsState';
 
 export const PRACTICE_EXIT_CONFIRM = {
@@ -50,9 +51,7 @@ export interface UnsavedWork {
 const UnsavedWorkContext = createContext<UnsavedWork | null>(null);
 
 export function useUnsavedWork(): UnsavedWork {
-  const value = useContext(UnsavedWorkContext);
-  if (!value) throw new Error('The unsaved-work guards are missing.');
-  return value;
+  return useRequiredContext(UnsavedWorkContext, 'unsaved-work guard');
 }
 
 export function UnsavedWorkProvider({ children }: { children: ReactNode }) {
