@@ -196,16 +196,21 @@ std::string TypeScriptTypes::record_body(const TypeInfo& type, Form form,
   std::string out = "{\n";
   for (const auto& field : type.fields) {
     const std::string key = is_identifier(field.key) ? std::string(field.key) : quoted(field.key);
-    const bool nullable = field.type->kind == TypeKind::kNullable;
-    std::string value = field.choices.empty()
-                            ? expression(*field.type, form, qualifier)
-                            : literal_union(field.choices) + (nullable ? " | null" : "");
-    // The core writes null for an empty optional member and accepts null or nothing for every
-    // member that is not required.
+    // What the core accepts and writes: an argument that is not required may be left out, and
+    // null reads as left out unless the record refuses it; an empty optional member is written
+    // as null.
     const bool may_be_left_out = form == Form::kArgument && field.presence != Presence::kRequired;
+    const bool null_refused = may_be_left_out && !field.null_is_absent;
     const bool may_be_null =
-        may_be_left_out || (form == Form::kAnswer && field.presence == Presence::kOptional);
-    if (may_be_null && !nullable && field.type->kind != TypeKind::kJson) value += " | null";
+        (may_be_left_out && field.null_is_absent) ||
+        (form == Form::kAnswer && field.presence == Presence::kOptional);
+    const TypeInfo& value_type =
+        null_refused && field.type->kind == TypeKind::kNullable ? *field.type->element : *field.type;
+    const bool nullable = value_type.kind == TypeKind::kNullable;
+    std::string value = field.choices.empty()
+                            ? expression(value_type, form, qualifier)
+                            : literal_union(field.choices) + (nullable ? " | null" : "");
+    if (may_be_null && !nullable && value_type.kind != TypeKind::kJson) value += " | null";
     out += "  " + key + (may_be_left_out ? "?: " : ": ") + value + ";\n";
   }
   return out + "}";

@@ -28,12 +28,14 @@ struct Basket {
   std::vector<Item> items;
   std::optional<std::vector<std::string>> labels;
   json::Value extra;
+  std::optional<std::string> owner;
 };
 constexpr auto json_record(json::Tag<Basket>) {
   using R = Basket;
   return json::record<R>("Basket", json::required("colour", &R::colour).one_of(kColours),
                          json::defaulted("mode", &R::mode), json::required("items", &R::items),
-                         json::optional("labels", &R::labels), json::defaulted("extra", &R::extra));
+                         json::optional("labels", &R::labels), json::defaulted("extra", &R::extra),
+                         json::optional("owner", &R::owner).refusing_null());
 }
 
 struct Total {
@@ -120,6 +122,7 @@ TEST(WebCommands, RecordsAreDeclaredInTheFormsTheyCrossTheBridgeIn) {
       "  items: Item[];\n"
       "  labels: string[] | null;\n"
       "  extra: unknown;\n"
+      "  owner: string | null;\n"
       "}\n",
       // Sent: what is not required may be left out or null.
       "export interface BasketInput {\n"
@@ -128,6 +131,8 @@ TEST(WebCommands, RecordsAreDeclaredInTheFormsTheyCrossTheBridgeIn) {
       "  items: ItemInput[];\n"
       "  labels?: string[] | null;\n"
       "  extra?: unknown;\n"
+      // Left out, but never null.
+      "  owner?: string;\n"
       "}\n",
       "export interface Item {\n  id: string;\n  weight: number | null;\n}\n",
       "export interface ItemInput {\n  id: string;\n  weight?: number | null;\n}\n",
