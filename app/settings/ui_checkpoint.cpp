@@ -17,11 +17,8 @@ namespace fs = std::filesystem;
 
 constexpr std::array<std::string_view, 7> kLegacySections = {
     "decks", "documents", "cards", "templates", "practice", "analytics", "settings"};
-constexpr std::array<std::string_view, 4> kWorkspaces = {"decks", "search", "transfer",
-                                                         "templates"};
 constexpr std::array<std::string_view, 5> kLegacyWorkspaces = {"decks", "create", "search",
                                                                "transfer", "templates"};
-constexpr std::array<std::string_view, 4> kRanges = {"7d", "30d", "90d", "all"};
 
 template <std::size_t N>
 bool one_of(const std::array<std::string_view, N>& choices, std::string_view value) {

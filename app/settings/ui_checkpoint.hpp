@@ -36,6 +36,13 @@ inline constexpr std::array<std::string_view, 12> kSections = {
     "home", "overview", "lessons", "podcasts", "decks",    "study-guides",
     "documents", "notes", "review", "tutor",   "analytics", "settings"};
 
+// The texts validation accepts for a Flashcards workspace and an analytics range. The records
+// name them (validated_one_of), so the interface's generated types admit exactly these; the
+// validation refuses others with its own error.
+inline constexpr std::array<std::string_view, 4> kWorkspaces = {"decks", "search", "transfer",
+                                                                "templates"};
+inline constexpr std::array<std::string_view, 4> kRanges = {"7d", "30d", "90d", "all"};
+
 // The records below are decoded strictly: member order is free; unknown, duplicate (refused by
 // the strict parser), missing or mistyped members make a file or an argument undecodable, and
 // so does a section outside kSections.
@@ -49,7 +56,8 @@ struct CheckpointReturnTarget {
 constexpr auto json_record(json::Tag<CheckpointReturnTarget>) {
   using R = CheckpointReturnTarget;
   return json::record<R>("CheckpointReturnTarget", json::required("section", &R::section).one_of(kSections),
-                         json::optional("flashcardsWorkspace", &R::flashcards_workspace),
+                         json::optional("flashcardsWorkspace", &R::flashcards_workspace)
+                             .validated_one_of(kWorkspaces),
                          json::optional("deckId", &R::deck_id));
 }
 
@@ -75,7 +83,8 @@ struct AnalyticsCheckpoint {
 };
 constexpr auto json_record(json::Tag<AnalyticsCheckpoint>) {
   using R = AnalyticsCheckpoint;
-  return json::record<R>("AnalyticsCheckpoint", json::required("range", &R::range),
+  return json::record<R>("AnalyticsCheckpoint",
+                         json::required("range", &R::range).validated_one_of(kRanges),
                          json::required("deckIds", &R::deck_ids), json::required("tagIds", &R::tag_ids));
 }
 
@@ -97,7 +106,8 @@ constexpr auto json_record(json::Tag<UiCheckpointDto>) {
   return json::record<R>("UiCheckpointDto", json::required("schemaVersion", &R::schema_version),
                          json::required("updatedAt", &R::updated_at),
                          json::required("section", &R::section).one_of(kSections),
-                         json::optional("flashcardsWorkspace", &R::flashcards_workspace),
+                         json::optional("flashcardsWorkspace", &R::flashcards_workspace)
+                             .validated_one_of(kWorkspaces),
                          json::optional("deckId", &R::deck_id), json::optional("editorDraftId", &R::editor_draft_id),
                          json::optional("practice", &R::practice), json::optional("analytics", &R::analytics));
 }
@@ -114,7 +124,8 @@ struct SaveUiCheckpointInput {
 constexpr auto json_record(json::Tag<SaveUiCheckpointInput>) {
   using R = SaveUiCheckpointInput;
   return json::record<R>("SaveUiCheckpointInput", json::required("section", &R::section).one_of(kSections),
-                         json::optional("flashcardsWorkspace", &R::flashcards_workspace),
+                         json::optional("flashcardsWorkspace", &R::flashcards_workspace)
+                             .validated_one_of(kWorkspaces),
                          json::optional("deckId", &R::deck_id), json::optional("editorDraftId", &R::editor_draft_id),
                          json::optional("practice", &R::practice), json::optional("analytics", &R::analytics));
 }
