@@ -204,6 +204,14 @@ TEST(Engine, TokenSetBeforeTheCall) {
   EXPECT_EQ(extractor->extractions, 0);
 }
 
+// The key of a default configuration, computed independently with b3sum over the fed bytes:
+// "zembra-engine-extract-v1", the length as u64 little-endian, the bytes, the MIME type, a zero
+// byte, no file name, a zero byte, and the configuration's golden JSON form.
+TEST(Engine, CacheKeyMatchesItsGoldenValue) {
+  EXPECT_EQ(content_cache_key(bytes_input("abc"), ExtractionConfig{}),
+            std::optional<std::string>("22b2b6d13e98ab7a2ec0baeae2be3893d370bfdc6fb4d37d584f23768ecda171"));
+}
+
 TEST(Engine, CacheKeyInputs) {
   ExtractionConfig config;
   const auto base = content_cache_key(bytes_input("abc"), config);
