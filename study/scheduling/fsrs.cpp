@@ -57,6 +57,9 @@ double retrievability(const Parameters& p, const Card& card, std::int64_t now) {
 std::int64_t next_interval(const Parameters& p, double stability) {
   const double interval = stability / p.factor * (std::pow(p.request_retention, 1.0 / p.decay) - 1.0);
   const double rounded = std::round(interval);
+  // A stability of zero or infinity makes the interval NaN; the card it belongs to is refused by
+  // its caller, but the conversion below must not see it.
+  if (std::isnan(rounded)) return 1;
   return static_cast<std::int64_t>(std::clamp(rounded, 1.0, static_cast<double>(p.maximum_interval)));
 }
 
