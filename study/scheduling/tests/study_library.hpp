@@ -13,6 +13,7 @@
 
 #include "library/database/database.hpp"
 #include "library/database/tests/database_test_support.hpp"
+#include "study/scheduling/study_calendar.hpp"
 
 namespace varnel::study::testing {
 
@@ -72,10 +73,81 @@ class StudyLibrary {
          "', '" + deck_id + "', " + std::to_string(created_at) + ", " + std::to_string(created_at) + ")");
   }
 
+  // A schedule row for a seeded card.
+  void add_schedule(const std::string& card, std::int64_t state, std::int64_t due_at) const {
+    exec("INSERT INTO card_schedules (card_id, state, due_at, last_review_at, scheduler_name, scheduler_version, "
+         "updated_at) VALUES ('" + card + "', " + std::to_string(state) + ", " + std::to_string(due_at) +
+         ", 0, 'fsrs', 'test', 0)");
+  }
+
+  // A review event of a seeded card (event n), with its attribution at the given UTC offset and
+  // plain local date unless `attributed` is false, and its scheduler context when `active_ms` is
+  // not negative.
+  void add_review(int n, const std::string& card, std::int64_t reviewed_at, std::int64_t state_before,
+                  std::int32_t offset_minutes = 0, const std::string& local_date = "2025-01-01",
+                  bool attributed = true, std::int64_t active_ms = -1) const {
+    const std::string id = "e" + card_id_text(n);
+    const std::string at = std::to_string(reviewed_at);
+    std::string sql =
+        "INSERT INTO review_events (id, submission_id, card_id, reviewed_at, rating, answer_correct, confidence, "
+        "response_time_ms, state_before, state_after, due_before, due_after, stability_before, stability_after, "
+        "difficulty_before, difficulty_after, scheduled_days_before, scheduled_days_after, scheduler_name, "
+        "scheduler_version, created_at) VALUES ('" + id + "', '" + id + "', '" + card + "', " + at +
+        ", 3, 1, 'somewhat_confident', 1000, " + std::to_string(state_before) + ", 2, 0, 0, 0, 1, 0, 5, 0, 1, "
+        "'fsrs', 'test', " + at + ");";
+    if (attributed) {
+      sql += "INSERT INTO review_event_attributions (review_event_id, reviewed_at, review_local_date, time_zone_id, "
+             "utc_offset_minutes, card_id, note_id, note_revision, owner_deck_id_at_review, captured_deck_name, "
+             "direction, card_type, card_label, presentation_variant, question_excerpt, question_text_hash, "
+             "question_was_truncated, attribution_source) SELECT '" + id + "', " + at + ", '" + local_date +
+             "', 'Test/Zone', " + std::to_string(offset_minutes) + ", c.id, c.note_id, 1, c.deck_id, 'Deck', "
+             "'forward', 'basic', 'Card', 'basic', 'front', '" + std::string(64, 'a') +
+             "', 0, 'captured' FROM cards c WHERE c.id = '" + card + "';";
+    }
+    if (active_ms >= 0) {
+      sql += "INSERT INTO review_event_scheduler_context (review_event_id, elapsed_days, reps_before, "
+             "lapses_before, desired_retention, scheduler_parameters_sha256, active_time_ms) VALUES ('" + id +
+             "', 0, 0, 0, 0.9, '" + std::string(64, 'b') + "', " + std::to_string(active_ms) + ");";
+    }
+    exec(sql);
+  }
+
  private:
+  static std::string card_id_text(int n) {
+    std::string digits = std::to_string(n);
+    return std::string(31 - digits.size(), '0') + digits;
+  }
+
   library::testing::TempDir dir_;
   std::optional<library::Database> db_;
 };
+
+// A zone with one fixed offset.
+class FixedZone final : public scheduling::StudyZoneResolver {
+ public:
+  explicit FixedZone(std::int32_t offset_minutes) : offset_(offset_minutes) {}
+  Expected<scheduling::StudyZoneSnapshot, std::string> snapshot_at(std::int64_t) const override {
+    return scheduling::StudyZoneSnapshot{"Test/Fixed", offset_};
+  }
+  Expected<scheduling::LocalDate, std::string> local_date_at(std::int64_t instant) const override {
+    const std::int64_t local = instant + std::int64_t{offset_} * 60'000;
+    const std::int64_t day = local >= 0 ? local / 86'400'000 : -((-local + 86'399'999) / 86'400'000);
+    return scheduling::LocalDate(std::chrono::sys_days(std::chrono::days(day)));
+  }
+  Expected<std::int64_t, std::string> first_valid_instant(scheduling::LocalDate date) const override {
+    return std::chrono::sys_days(date).time_since_epoch().count() * 86'400'000LL - std::int64_t{offset_} * 60'000;
+  }
+
+ private:
+  std::int32_t offset_;
+};
+
+// A context at `now` in a fixed zone.
+inline scheduling::StudyTimeContext context_at(std::int64_t now, std::uint32_t hour, std::int32_t offset_minutes) {
+  auto context = scheduling::StudyTimeContext::at(now, hour, std::make_shared<FixedZone>(offset_minutes));
+  EXPECT_TRUE(context) << context.error();
+  return *context;
+}
 
 // The 32-character identifier of test card n.
 inline std::string card_id(int n) {
