@@ -1,0 +1,402 @@
+#include "app/settings/home_summary.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <set>
+
+#include "app/settings/settings.hpp"
+#include "study/practice/studyability.hpp"
+#include "study/practice/workload.hpp"
+
+namespace varnel::app::home_summary {
+namespace {
+
+namespace sqlite = library::sqlite;
+using study::scheduling::StudyTimeContext;
+
+constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t kDefaultMsPerCard = 12'000;
+constexpr std::int64_t kRecentWindowMs = 2'592'000'000;  // 30 days
+constexpr std::int64_t kRecentSampleLimit = 200;
+constexpr std::int64_t kMinimumSamples = 20;
+constexpr double kCoverMinimumShare = 0.03;
+
+constexpr std::string_view kDecksPerSubject =
+    "SELECT subject_id, COUNT(*) FROM decks WHERE deleted_at IS NULL AND archived_at IS NULL GROUP BY subject_id";
+constexpr std::string_view kDocumentsPerSubject = "SELECT subject_id, COUNT(*) FROM documents GROUP BY subject_id";
+constexpr std::string_view kGuidedDocumentsPerSubject =
+    "SELECT document.subject_id, COUNT(DISTINCT guide.document_id) FROM document_study_guides guide "
+    "JOIN documents document ON document.id = guide.document_id WHERE guide.state = 'active' "
+    "GROUP BY document.subject_id";
+constexpr std::string_view kLessonsPerSubject = "SELECT subject_id, COUNT(*) FROM lessons GROUP BY subject_id";
+constexpr std::string_view kPodcastsPerSubject = "SELECT subject_id, COUNT(*) FROM podcasts GROUP BY subject_id";
+constexpr std::string_view kOverviewGuides =
+    "SELECT target.collection_id FROM study_targets target JOIN study_target_guides guide "
+    "ON guide.target_id = target.id AND guide.state = 'active' WHERE target.target_kind = 'collection'";
+constexpr std::string_view kCovers =
+    "SELECT subject_id, document_id, page_number, page_width, page_height, box_left, box_top, box_width, "
+    "box_height FROM (SELECT document.subject_id AS subject_id, figure.document_id AS document_id, "
+    "figure.page_number AS page_number, figure.page_width AS page_width, figure.page_height AS page_height, "
+    "figure.box_left AS box_left, figure.box_top AS box_top, figure.box_width AS box_width, "
+    "figure.box_height AS box_height, ROW_NUMBER() OVER (PARTITION BY document.subject_id ORDER BY "
+    "COALESCE(reading.worth_studying, 0) DESC, COALESCE(reading.importance, 0) DESC, "
+    "(figure.box_width * figure.box_height) / (figure.page_width * figure.page_height) DESC, "
+    "document.created_at ASC, figure.document_id ASC, figure.ordinal ASC) AS cover_rank "
+    "FROM document_figures figure JOIN documents document ON document.id = figure.document_id "
+    "LEFT JOIN document_figure_readings reading ON reading.document_id = figure.document_id "
+    "AND reading.figure_id = figure.figure_id WHERE figure.hidden = 0 AND document.subject_id IS NOT NULL "
+    "AND figure.box_width * figure.box_height >= ?1 * (figure.page_width * figure.page_height)) "
+    "WHERE cover_rank = 1";
+constexpr std::string_view kRecentActiveTimes =
+    "SELECT context.active_time_ms FROM review_events r CROSS JOIN review_event_scheduler_context context "
+    "ON context.review_event_id = r.id WHERE r.reviewed_at >= ?1 AND r.reviewed_at <= ?2 "
+    "AND context.active_time_ms IS NOT NULL ORDER BY r.reviewed_at DESC LIMIT ?3";
+constexpr std::string_view kSubjectsInOrder =
+    "SELECT id FROM document_collections ORDER BY sort_order, name COLLATE NOCASE, id";
+
+std::int64_t saturating_sub(std::int64_t a, std::int64_t b) {
+  std::int64_t out = 0;
+  if (__builtin_sub_overflow(a, b, &out)) return b < 0 ? kMax : kMin;
+  return out;
+}
+
+std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
+  std::int64_t out = 0;
+  if (__builtin_add_overflow(a, b, &out)) return b > 0 ? kMax : kMin;
+  return out;
+}
+
+// Runs a prepared statement to its end, reading each row with `read`.
+template <class Read>
+Result<void> each_row(sqlite::Statement& statement, Read&& read) {
+  for (;;) {
+    auto row = statement.step();
+    if (!row) return fail(sqlite::database_error(row.error()));
+    if (!*row) return {};
+    if (auto ok = read(statement); !ok) return fail(sqlite::database_error(ok.error()));
+  }
+}
+
+Result<std::vector<std::string>> subject_ids_in_order(sqlite::Connection& connection) {
+  auto statement = connection.prepare(kSubjectsInOrder);
+  if (!statement) return fail(sqlite::database_error(statement.error()));
+  std::vector<std::string> ids;
+  auto done = each_row(*statement, [&](sqlite::Statement& s) -> sqlite::SqlResult<void> {
+    auto id = s.text(0);
+    if (!id) return unexpected(id.error());
+    ids.push_back(std::move(*id));
+    return {};
+  });
+  if (!done) return fail(done.error());
+  return ids;
+}
+
+void schedule(HomeSubjectSummaryDto& entry, std::int64_t reviews_remaining, std::int64_t new_remaining) {
+  entry.scheduled_reviews = std::min(entry.due_reviews, reviews_remaining);
+  entry.scheduled_new = entry.due_reviews > reviews_remaining ? 0 : std::min(entry.due_new, new_remaining);
+}
+
+json::Value encode_cover(const SubjectCoverDto& cover) {
+  json::Value out = json::Value::object();
+  out["documentId"] = cover.document_id;
+  out["pageNumber"] = cover.page_number;
+  out["pageWidth"] = cover.page_width;
+  out["pageHeight"] = cover.page_height;
+  out["left"] = cover.left;
+  out["top"] = cover.top;
+  out["width"] = cover.width;
+  out["height"] = cover.height;
+  return out;
+}
+
+json::Value encode_group(const HomeSubjectSummaryDto& entry) {
+  json::Value out = json::Value::object();
+  out["subjectId"] = entry.subject_id ? json::Value(*entry.subject_id) : json::Value(nullptr);
+  out["dueReviews"] = entry.due_reviews;
+  out["dueNew"] = entry.due_new;
+  out["scheduledReviews"] = entry.scheduled_reviews;
+  out["scheduledNew"] = entry.scheduled_new;
+  out["cardCount"] = entry.card_count;
+  out["deckCount"] = entry.deck_count;
+  out["sourceCount"] = entry.source_count;
+  out["hasOverviewGuide"] = entry.has_overview_guide;
+  out["guideCount"] = entry.guide_count;
+  out["lessonCount"] = entry.lesson_count;
+  out["podcastCount"] = entry.podcast_count;
+  out["cover"] = entry.cover ? encode_cover(*entry.cover) : json::Value(nullptr);
+  out["dueDeckIds"] = entry.due_deck_ids;
+  return out;
+}
+
+}  // namespace
+
+json::Value encode_json(const HomeSummaryDto& summary) {
+  json::Value today = json::Value::object();
+  const HomeTodayDto& t = summary.today;
+  today["dueReviews"] = t.due_reviews;
+  today["dueNew"] = t.due_new;
+  today["scheduledReviews"] = t.scheduled_reviews;
+  today["scheduledNew"] = t.scheduled_new;
+  today["reviewsRemaining"] = t.reviews_remaining;
+  today["newRemaining"] = t.new_remaining;
+  today["subjectCount"] = t.subject_count;
+  today["deckIds"] = t.deck_ids;
+  today["estimatedMinutes"] = t.estimated_minutes;
+  today["estimateMsPerCard"] = t.estimate_ms_per_card;
+  today["estimateReviewCount"] = t.estimate_review_count;
+  json::Value subjects = json::Value::array();
+  for (const auto& entry : summary.subjects) subjects.push_back(encode_group(entry));
+  json::Value out = json::Value::object();
+  out["studyDate"] = summary.study_date;
+  out["today"] = std::move(today);
+  out["subjects"] = std::move(subjects);
+  out["noSubject"] = encode_group(summary.no_subject);
+  return out;
+}
+
+HomeSubjectSummaryDto& group(SummaryMap& map, const std::optional<std::string>& subject_id) {
+  auto [it, inserted] = map.try_emplace(subject_id);
+  if (inserted) it->second.subject_id = subject_id;
+  return it->second;
+}
+
+Result<std::vector<std::pair<std::optional<std::string>, std::int64_t>>> grouped_counts(sqlite::Connection& connection,
+                                                                                        std::string_view sql) {
+  auto statement = connection.prepare(sql);
+  if (!statement) return fail(sqlite::database_error(statement.error()));
+  std::vector<std::pair<std::optional<std::string>, std::int64_t>> rows;
+  auto done = each_row(*statement, [&](sqlite::Statement& s) -> sqlite::SqlResult<void> {
+    auto subject = s.optional_text(0);
+    if (!subject) return unexpected(subject.error());
+    auto count = s.integer(1);
+    if (!count) return unexpected(count.error());
+    rows.emplace_back(std::move(*subject), *count);
+    return {};
+  });
+  if (!done) return fail(done.error());
+  return rows;
+}
+
+Result<std::vector<std::string>> subjects_with_overview_guides(sqlite::Connection& connection) {
+  auto statement = connection.prepare(kOverviewGuides);
+  if (!statement) return fail(sqlite::database_error(statement.error()));
+  std::vector<std::string> ids;
+  auto done = each_row(*statement, [&](sqlite::Statement& s) -> sqlite::SqlResult<void> {
+    auto id = s.text(0);
+    if (!id) return unexpected(id.error());
+    ids.push_back(std::move(*id));
+    return {};
+  });
+  if (!done) return fail(done.error());
+  return ids;
+}
+
+Result<std::vector<std::pair<std::string, SubjectCoverDto>>> subject_covers(sqlite::Connection& connection) {
+  auto statement = connection.prepare(kCovers);
+  if (!statement) return fail(sqlite::database_error(statement.error()));
+  if (auto bound = statement->bind(1, kCoverMinimumShare); !bound) return fail(sqlite::database_error(bound.error()));
+  std::vector<std::pair<std::string, SubjectCoverDto>> covers;
+  auto done = each_row(*statement, [&](sqlite::Statement& s) -> sqlite::SqlResult<void> {
+    auto subject = s.text(0);
+    if (!subject) return unexpected(subject.error());
+    SubjectCoverDto cover;
+    auto document = s.text(1);
+    if (!document) return unexpected(document.error());
+    cover.document_id = std::move(*document);
+    auto page = s.integer(2);
+    if (!page) return unexpected(page.error());
+    cover.page_number = *page;
+    double* reals[] = {&cover.page_width, &cover.page_height, &cover.left, &cover.top, &cover.width, &cover.height};
+    for (int i = 0; i < 6; ++i) {
+      auto value = s.real(3 + i);
+      if (!value) return unexpected(value.error());
+      *reals[i] = *value;
+    }
+    covers.emplace_back(std::move(*subject), std::move(cover));
+    return {};
+  });
+  if (!done) return fail(done.error());
+  return covers;
+}
+
+Result<std::vector<DeckCounts>> deck_card_counts(sqlite::Connection& connection, const StudyTimeContext& context) {
+  const std::string due = study::practice::studyable_due_sql("?1");
+  auto statement = connection.prepare(
+      "SELECT c.deck_id, d.subject_id, COUNT(*), COALESCE(SUM(CASE WHEN " + due +
+      " AND s.state <> 0 THEN 1 ELSE 0 END), 0), COALESCE(SUM(CASE WHEN " + due +
+      " AND s.state = 0 THEN 1 ELSE 0 END), 0) FROM cards c JOIN notes n ON n.id = c.note_id "
+      "JOIN decks d ON d.id = c.deck_id LEFT JOIN card_schedules s ON s.card_id = c.id "
+      "WHERE c.deleted_at IS NULL AND n.deleted_at IS NULL AND d.deleted_at IS NULL AND d.archived_at IS NULL "
+      "GROUP BY c.deck_id, d.subject_id");
+  if (!statement) return fail(sqlite::database_error(statement.error()));
+  if (auto bound = statement->bind(1, context.now); !bound) return fail(sqlite::database_error(bound.error()));
+  std::vector<DeckCounts> rows;
+  auto done = each_row(*statement, [&](sqlite::Statement& s) -> sqlite::SqlResult<void> {
+    DeckCounts row;
+    auto deck = s.text(0);
+    if (!deck) return unexpected(deck.error());
+    row.deck_id = std::move(*deck);
+    auto subject = s.optional_text(1);
+    if (!subject) return unexpected(subject.error());
+    row.subject_id = std::move(*subject);
+    std::int64_t* counts[] = {&row.card_count, &row.due_reviews, &row.due_new};
+    for (int i = 0; i < 3; ++i) {
+      auto value = s.integer(2 + i);
+      if (!value) return unexpected(value.error());
+      *counts[i] = *value;
+    }
+    rows.push_back(std::move(row));
+    return {};
+  });
+  if (!done) return fail(done.error());
+  return rows;
+}
+
+Result<std::pair<std::int64_t, std::int64_t>> recent_ms_per_card(sqlite::Connection& connection,
+                                                                 const StudyTimeContext& context) {
+  auto statement = connection.prepare(kRecentActiveTimes);
+  if (!statement) return fail(sqlite::database_error(statement.error()));
+  if (auto bound = statement->bind_all(saturating_sub(context.now, kRecentWindowMs), context.now, kRecentSampleLimit);
+      !bound) {
+    return fail(sqlite::database_error(bound.error()));
+  }
+  std::vector<std::int64_t> values;
+  auto done = each_row(*statement, [&](sqlite::Statement& s) -> sqlite::SqlResult<void> {
+    auto value = s.integer(0);
+    if (!value) return unexpected(value.error());
+    values.push_back(*value);
+    return {};
+  });
+  if (!done) return fail(done.error());
+  const auto n = static_cast<std::int64_t>(values.size());
+  if (n < kMinimumSamples) return std::pair<std::int64_t, std::int64_t>{kDefaultMsPerCard, 0};
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  // Active times are at most a day each, so the sum of two cannot overflow.
+  const std::int64_t median = n % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+  return std::pair<std::int64_t, std::int64_t>{median, n};
+}
+
+Result<HomeSummaryDto> load_home_summary(sqlite::Connection& connection, const StudyTimeContext& context) {
+  auto settings = settings::load_settings(connection);
+  if (!settings) return fail(settings.error());
+  auto completed = study::practice::completed_today(connection, context);
+  if (!completed) return fail(completed.error());
+  HomeTodayDto today;
+  today.new_remaining = std::max<std::int64_t>(saturating_sub(settings->daily_new_limit, completed->new_cards), 0);
+  today.reviews_remaining =
+      std::max<std::int64_t>(saturating_sub(settings->daily_review_limit, completed->reviews), 0);
+
+  auto subjects = subject_ids_in_order(connection);
+  if (!subjects) return fail(subjects.error());
+  SummaryMap map;
+  for (const std::string& id : *subjects) map.insert_or_assign(id, HomeSubjectSummaryDto{.subject_id = id});
+  map.insert_or_assign(std::nullopt, HomeSubjectSummaryDto{});
+
+  auto set_counts = [&](std::string_view sql, std::int64_t HomeSubjectSummaryDto::*field,
+                        bool only_known) -> Result<void> {
+    auto rows = grouped_counts(connection, sql);
+    if (!rows) return fail(rows.error());
+    for (const auto& [subject, n] : *rows) {
+      if (only_known && !map.contains(subject)) continue;
+      group(map, subject).*field = n;
+    }
+    return {};
+  };
+  if (auto ok = set_counts(kDecksPerSubject, &HomeSubjectSummaryDto::deck_count, false); !ok) return fail(ok.error());
+  if (auto ok = set_counts(kDocumentsPerSubject, &HomeSubjectSummaryDto::source_count, false); !ok) {
+    return fail(ok.error());
+  }
+  auto overview = subjects_with_overview_guides(connection);
+  if (!overview) return fail(overview.error());
+  for (const std::string& id : *overview) {
+    auto it = map.find(id);
+    if (it == map.end()) continue;
+    it->second.has_overview_guide = true;
+    it->second.guide_count += 1;
+  }
+  auto guided = grouped_counts(connection, kGuidedDocumentsPerSubject);
+  if (!guided) return fail(guided.error());
+  for (const auto& [subject, n] : *guided) group(map, subject).guide_count += n;
+  if (auto ok = set_counts(kLessonsPerSubject, &HomeSubjectSummaryDto::lesson_count, true); !ok) {
+    return fail(ok.error());
+  }
+  if (auto ok = set_counts(kPodcastsPerSubject, &HomeSubjectSummaryDto::podcast_count, true); !ok) {
+    return fail(ok.error());
+  }
+  auto covers = subject_covers(connection);
+  if (!covers) return fail(covers.error());
+  for (auto& [subject, cover] : *covers) {
+    auto it = map.find(subject);
+    if (it != map.end()) it->second.cover = std::move(cover);
+  }
+
+  auto decks = deck_card_counts(connection, context);
+  if (!decks) return fail(decks.error());
+  std::set<std::string> due_decks;
+  for (DeckCounts& row : *decks) {
+    HomeSubjectSummaryDto& entry = group(map, row.subject_id);
+    entry.card_count += row.card_count;
+    entry.due_reviews += row.due_reviews;
+    entry.due_new += row.due_new;
+    if (row.due_reviews + row.due_new > 0) {
+      entry.due_deck_ids.push_back(row.deck_id);
+      due_decks.insert(row.deck_id);
+    }
+  }
+
+  for (auto& [subject, entry] : map) {
+    std::stable_sort(entry.due_deck_ids.begin(), entry.due_deck_ids.end());
+    schedule(entry, today.reviews_remaining, today.new_remaining);
+    today.due_reviews += entry.due_reviews;
+    today.due_new += entry.due_new;
+  }
+  today.scheduled_reviews = std::min(today.due_reviews, today.reviews_remaining);
+  today.scheduled_new =
+      today.due_reviews > today.reviews_remaining ? 0 : std::min(today.due_new, today.new_remaining);
+  today.deck_ids.assign(due_decks.begin(), due_decks.end());
+  for (const auto& [subject, entry] : map) {
+    if ((today.scheduled_reviews > 0 && entry.due_reviews > 0) || (today.scheduled_new > 0 && entry.due_new > 0)) {
+      today.subject_count = saturating_add(today.subject_count, 1);
+    }
+  }
+
+  auto recent = recent_ms_per_card(connection, context);
+  if (!recent) return fail(recent.error());
+  today.estimate_ms_per_card = recent->first;
+  today.estimate_review_count = recent->second;
+  const std::int64_t cards = saturating_add(today.scheduled_reviews, today.scheduled_new);
+  if (cards > 0) {
+    const std::int64_t ms = std::max<std::int64_t>(today.estimate_ms_per_card, 0);
+    std::int64_t total = 0;
+    if (__builtin_mul_overflow(cards, ms, &total)) total = kMax;
+    today.estimated_minutes = std::max<std::int64_t>(saturating_add(total, 30'000) / 60'000, 1);
+  }
+
+  HomeSummaryDto summary;
+  summary.today = std::move(today);
+  if (auto it = map.find(std::nullopt); it != map.end()) {
+    summary.no_subject = std::move(it->second);
+    map.erase(it);
+  }
+  for (const std::string& id : *subjects) {
+    auto it = map.find(id);
+    if (it == map.end()) continue;
+    summary.subjects.push_back(std::move(it->second));
+    map.erase(it);
+  }
+  summary.study_date = study::scheduling::format_local_date(context.today);
+  return summary;
+}
+
+Result<HomeSummaryDto> get_home_summary(const library::Database& database, const study::scheduling::StudyClock& clock,
+                                        std::shared_ptr<const study::scheduling::StudyZoneResolver> zone) {
+  return database.with_connection([&](sqlite::Connection& connection) -> Result<HomeSummaryDto> {
+    auto context = StudyTimeContext::capture(connection, clock, zone);
+    if (!context) return fail(context.error());
+    return load_home_summary(connection, *context);
+  });
+}
+
+}  // namespace varnel::app::home_summary
