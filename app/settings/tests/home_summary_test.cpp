@@ -197,7 +197,7 @@ TEST_F(HomeSummary, RecentTimePerCard) {
   EXPECT_EQ(estimate(), (std::pair<std::int64_t, std::int64_t>{7, 200}));
 }
 
-TEST_F(HomeSummary, CoversGuidesLessonsAndDocuments) {
+TEST_F(HomeSummary, CoversLessonsAndDocuments) {
   subject(1, 1000, "One");
   subject(2, 2000, "Two");
   document(1, 1, 100);
@@ -209,9 +209,16 @@ TEST_F(HomeSummary, CoversGuidesLessonsAndDocuments) {
   figure(2, "small", 1, 10, 20);        // 2 %: never a cover
   figure(3, "hidden", 0, 90, 90, true);
   figure(3, "tiny", 1, 10, 29);         // 2.9 %
+  for (int n = 1; n <= 2; ++n) {
+    lib_.exec("INSERT INTO lessons (id, subject_id, sort_order, title, revision, created_at, updated_at) VALUES ('" +
+              id('a', n) + "', '" + id('5', 2) + "', " + std::to_string(n) + ", 'Lesson', 1, 0, 0)");
+  }
   auto summary = load();
   ASSERT_TRUE(summary) << summary.error();
   ASSERT_EQ(summary->subjects.size(), 2u);
+  EXPECT_EQ(summary->subjects[1].lesson_count, 2);
+  EXPECT_EQ(summary->subjects[0].lesson_count, 0);
+  EXPECT_EQ(summary->no_subject.lesson_count, 0);
   ASSERT_TRUE(summary->subjects[0].cover);
   EXPECT_EQ(summary->subjects[0].cover->document_id, id('c', 2));
   EXPECT_EQ(summary->subjects[0].cover->page_number, 2);
