@@ -75,6 +75,16 @@ json::Value encode_json(const IntervalPreview& preview) {
   return out;
 }
 
+json::Value encode_json(const ReviewPreviewSet& set) {
+  json::Value previews = json::Value::array();
+  for (const IntervalPreview& preview : set.previews) previews.push_back(encode_json(preview));
+  json::Value out = json::Value::object();
+  out["scheduleRevision"] = set.schedule_revision;
+  out["previewedAt"] = set.previewed_at;
+  out["previews"] = std::move(previews);
+  return out;
+}
+
 Result<void> validate_schedule(const ScheduleRecord& r) {
   const bool valid = r.state >= 0 && r.state <= 3 && r.due_at >= 0 && r.last_review_at >= 0 &&
                      r.elapsed_days >= 0 && r.scheduled_days >= 0 && r.reps >= 0 && r.lapses >= 0 &&
@@ -190,6 +200,12 @@ Result<std::array<IntervalPreview, 4>> preview_intervals(const ScheduleRecord& s
     previews[i] = {kReviewOutcomes[i], transition->after.due_at, saturating_sub(transition->after.due_at, now)};
   }
   return previews;
+}
+
+Result<ReviewPreviewSet> preview_set(const ScheduleRecord& schedule, std::int64_t now, double desired_retention) {
+  auto previews = preview_intervals(schedule, now, desired_retention);
+  if (!previews) return fail(previews.error());
+  return ReviewPreviewSet{schedule.revision, now, *previews};
 }
 
 std::optional<double> estimated_recall(std::int64_t state, std::int64_t last_review_at, std::int64_t now,

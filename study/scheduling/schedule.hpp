@@ -95,6 +95,16 @@ struct IntervalPreview {
 // The reply form of one preview: {"outcome", "dueAt", "intervalMs"}.
 json::Value encode_json(const IntervalPreview& preview);
 
+// The four previews of one schedule revision at one instant.
+struct ReviewPreviewSet {
+  std::int64_t schedule_revision = 0;
+  std::int64_t previewed_at = 0;
+  std::array<IntervalPreview, 4> previews{};
+};
+
+// {"scheduleRevision", "previewedAt", "previews": [four previews in outcome order]}.
+json::Value encode_json(const ReviewPreviewSet& set);
+
 // "invalid_schedule" unless the record keeps the row's rules.
 Result<void> validate_schedule(const ScheduleRecord& record);
 // "invalid_desired_retention" unless finite and within 0.80 ..= 0.97.
@@ -115,6 +125,8 @@ Result<ScheduleTransition> apply_review(const ScheduleRecord& before, ReviewOutc
 // The due instant of each of the four outcomes, in outcome order, if rated at `now`.
 Result<std::array<IntervalPreview, 4>> preview_intervals(const ScheduleRecord& schedule, std::int64_t now,
                                                          double desired_retention);
+// preview_intervals with the revision and instant it answers for.
+Result<ReviewPreviewSet> preview_set(const ScheduleRecord& schedule, std::int64_t now, double desired_retention);
 // The probability of recall at `now`, absent for a New card or where it cannot be computed.
 // Uses the model's retention-independent curve.
 std::optional<double> estimated_recall(std::int64_t state, std::int64_t last_review_at, std::int64_t now,

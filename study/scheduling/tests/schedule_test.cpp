@@ -238,6 +238,14 @@ TEST(Previews, FourOutcomesInOrderAndDeterministic) {
   EXPECT_EQ(json::to_compact(encode_json((*previews)[0])).value(),
             "{\"outcome\":\"wrong\",\"dueAt\":" + std::to_string(at + 5 * kMinute) +
                 ",\"intervalMs\":300000}");
+  auto set = preview_set(review, at, 0.9);
+  ASSERT_TRUE(set);
+  const json::Value encoded = encode_json(*set);
+  EXPECT_EQ(encoded["scheduleRevision"], review.revision);
+  EXPECT_EQ(encoded["previewedAt"], at);
+  ASSERT_EQ(encoded["previews"].size(), 4u);
+  EXPECT_EQ(encoded["previews"][3]["outcome"], "very_confident");
+  EXPECT_EQ(json::to_compact(encoded).value().rfind("{\"scheduleRevision\":3,\"previewedAt\":", 0), 0u);
   auto refused = preview_intervals(review, at, 0.99);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().code, "invalid_desired_retention");

@@ -1,0 +1,139 @@
+#include "tools/library_generator/large_library.hpp"
+
+#include "library/database/database.hpp"
+
+namespace varnel::tools {
+namespace {
+
+namespace sqlite = library::sqlite;
+
+// h(x): a deterministic 31-bit mix of a row number and the seed, written in SQL. SQLite integer
+// arithmetic wraps nowhere here: every product stays below 2^62.
+std::string mix(const std::string& x, std::uint64_t seed, int salt) {
+  const std::uint64_t s = (seed + static_cast<std::uint64_t>(salt) * 0x9e37) % 1'000'003;
+  return "((((" + x + ") + " + std::to_string(s) + ") * 2654435761 % 4294967296) * 40503 % 2147483647)";
+}
+
+}  // namespace
+
+Expected<void, std::string> generate_large_library(const std::filesystem::path& path, const LargeLibraryShape& shape,
+                                                   const std::function<void(std::string_view)>& progress) {
+  auto say = [&](std::string_view stage) {
+    if (progress) progress(stage);
+  };
+  auto opened = library::Database::open(path);
+  if (!opened) return unexpected(opened.error());
+  const std::string now = std::to_string(kLargeLibraryNow);
+  const std::int64_t three_years = 3LL * 365 * 86'400'000;
+  const std::string start = std::to_string(kLargeLibraryNow - three_years);
+  const std::string cards = std::to_string(shape.cards);
+  const std::string decks = std::to_string(shape.decks);
+  const std::string subjects = std::to_string(shape.subjects);
+  const std::uint64_t seed = shape.seed;
+  auto range = [](const std::string& name, const std::string& count) {
+    return "WITH RECURSIVE " + name + "(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM " + name + " WHERE i < " + count +
+           ") ";
+  };
+
+  const std::string steps[][2] = {
+      {"subjects", range("k", subjects) +
+                       "INSERT INTO document_collections (id, name, sort_order, created_at, updated_at, revision) "
+                       "SELECT printf('5%031x', i), 'Subject ' || i, i * 1000, " + start + ", " + start + ", 1 FROM k"},
+      // Decks: 95 % filed under a subject, the rest unfiled; 1 in 80 archived.
+      {"decks", range("k", decks) +
+                    "INSERT INTO decks (id, name, sort_order, created_at, updated_at, subject_id, archived_at) "
+                    "SELECT printf('d%031x', i), 'Deck ' || i, i, " + start + ", " + start +
+                    ", CASE WHEN i <= " + decks + " * 95 / 100 THEN printf('5%031x', (i - 1) % " + subjects +
+                    " + 1) END, CASE WHEN i % 80 = 0 THEN " + now + " - 86400000 END FROM k"},
+      {"notes", range("k", cards) +
+                    "INSERT INTO notes (id, deck_id, front_doc, back_doc, front_text, back_text, created_at, "
+                    "updated_at) SELECT printf('%032x', i), printf('d%031x', (i - 1) % " + decks + " + 1), "
+                    "'{\"type\":\"doc\",\"content\":[]}', '{\"type\":\"doc\",\"content\":[]}', "
+                    "'Question ' || i || ' about the ' || (i % 97) || 'th idea', 'Answer ' || i, " + start +
+                    " + i * 400000, " + start + " + i * 400000 FROM k"},
+      // Cards: 1 in 67 suspended, 1 in 199 buried for another day.
+      {"cards", "INSERT INTO cards (id, note_id, deck_id, created_at, updated_at, suspended_at, buried_until) "
+                "SELECT id, id, deck_id, created_at, created_at, CASE WHEN rowid % 67 = 0 THEN " + now +
+                " END, CASE WHEN rowid % 199 = 0 THEN " + now + " + 86400000 END FROM notes"},
+      // Schedules: 15 % new (due since creation), 5 % learning (due within a day either side),
+      // the rest in review, due from 20 days ago to 60 days ahead.
+      {"schedules",
+       "INSERT INTO card_schedules (card_id, state, due_at, stability, difficulty, elapsed_days, scheduled_days, "
+       "reps, lapses, last_review_at, scheduler_name, scheduler_version, updated_at) "
+       "SELECT id, CASE WHEN h % 100 < 15 THEN 0 WHEN h % 100 < 20 THEN 1 ELSE 2 END, "
+       "CASE WHEN h % 100 < 15 THEN created_at WHEN h % 100 < 20 THEN " + now + " - 86400000 + h % 172800000 "
+       "ELSE " + now + " - 1728000000 + h % 6912000000 END, "
+       "CASE WHEN h % 100 < 15 THEN 0.0 ELSE 1.0 + (h % 9000) / 100.0 END, "
+       "CASE WHEN h % 100 < 15 THEN 0.0 ELSE 1.0 + (h % 900) / 100.0 END, 0, 0, "
+       "CASE WHEN h % 100 < 15 THEN 0 ELSE 1 + h % 30 END, h % 3, "
+       "CASE WHEN h % 100 < 15 THEN created_at ELSE " + now + " - 86400000 * (1 + h % 60) END, 'fsrs', "
+       "'varnel-fsrs5-1', " + now + " FROM (SELECT id, created_at, " + mix("rowid", seed, 1) + " AS h FROM cards)"},
+      {"tags", range("k", std::to_string(shape.tags)) +
+                   "INSERT INTO tags (id, name, normalized_name, created_at, updated_at) "
+                   "SELECT printf('7%031x', i), 'Tag ' || i, 'tag ' || i, " + start + ", " + start + " FROM k"},
+      {"note tags", "INSERT INTO note_tags (note_id, tag_id) SELECT id, printf('7%031x', rowid % " +
+                        std::to_string(shape.tags) + " + 1) FROM notes WHERE rowid % 3 = 0"},
+      // Every deck's hourly roll-up is kept by the schema's trigger as reviews arrive.
+      {"roll-up decks", "INSERT INTO review_day_rollup_built_decks (deck_id) SELECT id FROM decks"},
+      // Reviews: evenly spread over three years up to an hour ago; one in ten of a new card;
+      // offsets of +60/+120 (and -300 for one in seven, a trip abroad).
+      {"review events",
+       range("k", std::to_string(shape.reviews)) +
+           "INSERT INTO review_events (id, submission_id, card_id, reviewed_at, rating, answer_correct, confidence, "
+           "response_time_ms, state_before, state_after, due_before, due_after, stability_before, stability_after, "
+           "difficulty_before, difficulty_after, scheduled_days_before, scheduled_days_after, scheduler_name, "
+           "scheduler_version, created_at) "
+           "SELECT printf('e%031x', i), printf('f%031x', i), printf('%032x', h % " + cards + " + 1), t, "
+           "1 + h % 4, h % 4 > 0, CASE h % 4 WHEN 0 THEN 'wrong' WHEN 1 THEN 'not_confident' WHEN 2 THEN "
+           "'somewhat_confident' ELSE 'very_confident' END, 2000 + h % 28000, CASE WHEN h % 10 = 0 THEN 0 ELSE 2 END, "
+           "2, t, t + 86400000, 1.0, 2.0, 5.0, 5.0, 1, 2, 'fsrs', 'varnel-fsrs5-1', t "
+           "FROM (SELECT i, " + mix("i", seed, 2) + " AS h, " + start + " + i * (" + std::to_string(three_years) +
+           " - 3600000) / " + std::to_string(shape.reviews) + " AS t FROM k)"},
+      {"attributions",
+       "INSERT INTO review_event_attributions (review_event_id, reviewed_at, review_local_date, time_zone_id, "
+       "utc_offset_minutes, card_id, note_id, note_revision, owner_deck_id_at_review, captured_deck_name, direction, "
+       "card_type, card_label, presentation_variant, question_excerpt, question_text_hash, question_was_truncated, "
+       "attribution_source) "
+       "SELECT r.id, r.reviewed_at, date((r.reviewed_at + o * 60000) / 1000, 'unixepoch'), 'Europe/Berlin', o, "
+       "r.card_id, c.note_id, 1, c.deck_id, 'Deck', 'forward', 'basic', 'Card', 'basic', 'Question', "
+       "'" + std::string(64, 'a') + "', 0, 'captured' FROM (SELECT *, CASE WHEN rowid % 7 = 0 THEN -300 "
+       "WHEN (reviewed_at / 86400000) % 365 BETWEEN 87 AND 300 THEN 120 ELSE 60 END AS o FROM review_events) r "
+       "JOIN cards c ON c.id = r.card_id"},
+      {"scheduler contexts",
+       "INSERT INTO review_event_scheduler_context (review_event_id, previous_review_at, elapsed_days, "
+       "retrievability, reps_before, lapses_before, desired_retention, scheduler_parameters_sha256, active_time_ms) "
+       "SELECT id, reviewed_at - 86400000, 1, 0.9, 1, 0, 0.9, "
+       "'e1fd1be80ed455f890e98f9adaa5d69d85acb0b7b98d4b4bb20d8a03da344d93', response_time_ms FROM review_events"},
+  };
+
+  auto filled = opened->with_connection([&](sqlite::Connection& connection) -> Result<void> {
+    for (const auto& [name, sql] : steps) {
+      say(name);
+      auto transaction = sqlite::ImmediateTransaction::begin(connection);
+      if (!transaction) return fail("generator_failed", std::string(name) + ": " + transaction.error().message);
+      if (auto ran = connection.execute(sql); !ran) {
+        return fail("generator_failed", std::string(name) + ": " + ran.error().message);
+      }
+      if (auto committed = transaction->commit(); !committed) {
+        return fail("generator_failed", std::string(name) + ": " + committed.error().message);
+      }
+    }
+    return {};
+  });
+  if (!filled) return unexpected(filled.error().message);
+  return {};
+}
+
+Expected<std::filesystem::path, std::string> cached_large_library(const std::filesystem::path& folder) {
+  const auto path = folder / "large-library-v1.sqlite3";
+  if (std::filesystem::exists(path)) return path;
+  std::filesystem::create_directories(folder);
+  const auto partial = folder / "large-library-v1.partial.sqlite3";
+  std::error_code ignored;
+  std::filesystem::remove(partial, ignored);
+  if (auto made = generate_large_library(partial, LargeLibraryShape{}); !made) return unexpected(made.error());
+  std::filesystem::rename(partial, path);
+  return path;
+}
+
+}  // namespace varnel::tools
