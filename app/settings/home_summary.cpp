@@ -78,18 +78,19 @@ Result<void> each_row(sqlite::Statement& statement, Read&& read) {
   }
 }
 
-Result<std::vector<std::string>> subject_ids_in_order(sqlite::Connection& connection) {
-  auto statement = connection.prepare(kSubjectsInOrder);
+// The first column of every row, as text.
+Result<std::vector<std::string>> text_rows(sqlite::Connection& connection, std::string_view sql) {
+  auto statement = connection.prepare(sql);
   if (!statement) return fail(sqlite::database_error(statement.error()));
-  std::vector<std::string> ids;
+  std::vector<std::string> values;
   auto done = each_row(*statement, [&](sqlite::Statement& s) -> sqlite::SqlResult<void> {
-    auto id = s.text(0);
-    if (!id) return unexpected(id.error());
-    ids.push_back(std::move(*id));
+    auto value = s.text(0);
+    if (!value) return unexpected(value.error());
+    values.push_back(std::move(*value));
     return {};
   });
   if (!done) return fail(done.error());
-  return ids;
+  return values;
 }
 
 void schedule(HomeSubjectSummaryDto& entry, std::int64_t reviews_remaining, std::int64_t new_remaining) {
@@ -179,17 +180,7 @@ Result<std::vector<std::pair<std::optional<std::string>, std::int64_t>>> grouped
 }
 
 Result<std::vector<std::string>> subjects_with_overview_guides(sqlite::Connection& connection) {
-  auto statement = connection.prepare(kOverviewGuides);
-  if (!statement) return fail(sqlite::database_error(statement.error()));
-  std::vector<std::string> ids;
-  auto done = each_row(*statement, [&](sqlite::Statement& s) -> sqlite::SqlResult<void> {
-    auto id = s.text(0);
-    if (!id) return unexpected(id.error());
-    ids.push_back(std::move(*id));
-    return {};
-  });
-  if (!done) return fail(done.error());
-  return ids;
+  return text_rows(connection, kOverviewGuides);
 }
 
 Result<std::vector<std::pair<std::string, SubjectCoverDto>>> subject_covers(sqlite::Connection& connection) {
@@ -288,7 +279,7 @@ Result<HomeSummaryDto> load_home_summary(sqlite::Connection& connection, const S
   today.reviews_remaining =
       std::max<std::int64_t>(saturating_sub(settings->daily_review_limit, completed->reviews), 0);
 
-  auto subjects = subject_ids_in_order(connection);
+  auto subjects = text_rows(connection, kSubjectsInOrder);
   if (!subjects) return fail(subjects.error());
   SummaryMap map;
   for (const std::string& id : *subjects) map.insert_or_assign(id, HomeSubjectSummaryDto{.subject_id = id});

@@ -36,6 +36,13 @@ bool in_range(std::int64_t instant) {
   return instant >= kEarliestScheduleInstant && instant <= kLatestScheduleInstant;
 }
 
+// Binds the fourteen columns to ?1..?14 in column order.
+sqlite::SqlResult<void> bind_record(sqlite::Statement& statement, const ScheduleRecord& r) {
+  return statement.bind_all(r.card_id, r.state, r.due_at, r.stability, r.difficulty, r.elapsed_days,
+                            r.scheduled_days, r.reps, r.lapses, r.last_review_at, r.scheduler_name,
+                            r.scheduler_version, r.updated_at, r.revision);
+}
+
 constexpr std::string_view kColumns =
     "card_id, state, due_at, stability, difficulty, elapsed_days, scheduled_days, reps, lapses, "
     "last_review_at, scheduler_name, scheduler_version, updated_at, revision";
@@ -127,7 +134,7 @@ Result<std::string> parameters_sha256(const fsrs::Parameters& p) {
   core["enableShortTerm"] = p.enable_short_term;
   core["enableFuzz"] = p.enable_fuzz;
   auto digest = json::canonical_sha256_hex(core);
-  if (!digest) return fail(CommandError::serialization("the scheduler parameters could not be written"));
+  if (!digest) return fail(CommandError::serialization("scheduler settings", "the parameter fingerprint could not be written"));
   return std::move(digest).value();
 }
 
@@ -241,9 +248,7 @@ Result<void> insert_new_schedule(sqlite::Connection& connection, std::string_vie
                                  ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)";
   auto statement = connection.prepare(sql);
   if (!statement) return fail(sqlite::database_error(statement.error()));
-  auto bound = statement->bind_all(r.card_id, r.state, r.due_at, r.stability, r.difficulty, r.elapsed_days,
-                                   r.scheduled_days, r.reps, r.lapses, r.last_review_at, r.scheduler_name,
-                                   r.scheduler_version, r.updated_at, r.revision);
+  auto bound = bind_record(*statement, r);
   if (!bound) return fail(sqlite::database_error(bound.error()));
   return sqlite::or_database_error(statement->run());
 }
@@ -305,9 +310,7 @@ Result<void> update_schedule(sqlite::Connection& connection, const ScheduleRecor
       "scheduled_days = ?7, reps = ?8, lapses = ?9, last_review_at = ?10, scheduler_name = ?11, "
       "scheduler_version = ?12, updated_at = ?13, revision = ?14 WHERE card_id = ?1");
   if (!statement) return fail(sqlite::database_error(statement.error()));
-  auto bound = statement->bind_all(r.card_id, r.state, r.due_at, r.stability, r.difficulty, r.elapsed_days,
-                                   r.scheduled_days, r.reps, r.lapses, r.last_review_at, r.scheduler_name,
-                                   r.scheduler_version, r.updated_at, r.revision);
+  auto bound = bind_record(*statement, r);
   if (!bound) return fail(sqlite::database_error(bound.error()));
   if (auto ran = statement->run(); !ran) return fail(sqlite::database_error(ran.error()));
   if (connection.changes() != 1) {

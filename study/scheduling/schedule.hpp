@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "app/foundation/error.hpp"
+#include "app/foundation/json.hpp"
 #include "library/database/sqlite.hpp"
 #include "study/scheduling/fsrs.hpp"
 
