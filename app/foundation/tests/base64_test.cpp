@@ -1,0 +1,83 @@
+#include "app/foundation/base64.hpp"
+
+#include <gtest/gtest.h>
+
+#include <openssl/evp.h>
+
+#include <random>
+#include <string>
+
+namespace varnel {
+namespace {
+
+using namespace std::literals;
+
+// OpenSSL's encoder writes the canonical text (no line breaks).
+std::string encode(std::string_view bytes) {
+  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+  const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                      reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+  out.resize(static_cast<std::size_t>(written));
+  return out;
+}
+
+TEST(StrictBase64, TableOfTexts) {
+  struct Case {
+    std::string text;
+    std::optional<std::string> bytes;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"QQ==", "A"},
+      {"QUI=", "AB"},
+      {"QUJD", "ABC"},
+      {"QUJDRA==", "ABCD"},
+      {"+/+/", "\xFB\xFF\xBF"s},
+      {"AAAA", "\0\0\0"s},
+      // Not canonical: the unused bits of a padded group are set.
+      {"QR==", std::nullopt},
+      {"QUJ=", std::nullopt},
+      // Padding missing, short, misplaced or excessive.
+      {"QQ", std::nullopt},
+      {"QQ=", std::nullopt},
+      {"Q===", std::nullopt},
+      {"====", std::nullopt},
+      {"QQ==QQ==", std::nullopt},
+      {"QU=D", std::nullopt},
+      {"=QUJ", std::nullopt},
+      {"QUJDRA==A", std::nullopt},
+      // Characters outside the alphabet.
+      {"QUJD\n", std::nullopt},
+      {" QUJD", std::nullopt},
+      {"QU JD", std::nullopt},
+      {"QUJ\0"s, std::nullopt},
+      {"-_-_", std::nullopt},
+      {"QUJ\xC3", std::nullopt},
+      {"data:image/png;base64,QUJD", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(decode_base64_strict(c.text), c.bytes) << testing::PrintToString(c.text);
+  }
+}
+
+// Every byte string decodes back from its encoding, and setting an unused bit of a padded group
+// (the lowest bit of the character before the padding) makes the text invalid: each byte string
+// has exactly one text.
+TEST(StrictBase64, RoundTripAndOneTextPerByteString) {
+  constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::mt19937 random(20240611);
+  for (std::size_t length = 0; length <= 300; ++length) {
+    std::string bytes(length, '\0');
+    for (char& b : bytes) b = static_cast<char>(random());
+    const std::string text = encode(bytes);
+    ASSERT_EQ(decode_base64_strict(text), bytes) << length;
+    if (length % 3 == 0) continue;
+    std::string altered = text;
+    char& last = altered[text.find('=') - 1];
+    last = alphabet[alphabet.find(last) ^ 1];
+    EXPECT_EQ(decode_base64_strict(altered), std::nullopt) << text;
+  }
+}
+
+}  // namespace
+}  // namespace varnel
