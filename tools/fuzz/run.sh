@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets of the decoders of untrusted input (card content, strict JSON, the
-# extraction library) with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) and runs
-# each one briefly from its committed seed corpus (<folder>/fuzz/corpus/<target>). Any crash,
-# sanitizer report, leak, timeout, slow unit or out-of-memory is a finding and fails the script;
-# the reproducer is kept in build/fuzz/artifacts/<target>/.
+# extraction library, the documents area) with clang (libFuzzer, AddressSanitizer,
+# UndefinedBehaviorSanitizer) and runs each one briefly from its committed seed corpus
+# (<folder>/fuzz/corpus/<target>). Any crash, sanitizer report, leak, timeout, slow unit or
+# out-of-memory is a finding and fails the script; the reproducer is kept in
+# build/fuzz/artifacts/<target>/.
 #
 #   VARNEL_FUZZ_SECONDS   seconds per target (default 20)
 #   VARNEL_FUZZ_ONLY      run only the targets whose name contains this text
@@ -32,6 +33,16 @@ CC=clang CXX=clang++ cmake -S "$root/extraction" -B "$zembra_build" -G Ninja -DZ
   exit 1
 }
 cmake --build "$zembra_build" -j "$(nproc)" -- -k 0
+
+# The documents area's decoders: documents/<folder>/fuzz/<name>_fuzz.cpp, seeds in
+# documents/<folder>/fuzz/corpus/<name>/.
+documents_build="${build}-documents"
+CC=clang CXX=clang++ cmake -S "$root/documents/fuzz" -B "$documents_build" -G Ninja \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$documents_build.configure.log" 2>&1 || {
+  cat "$documents_build.configure.log"
+  exit 1
+}
+cmake --build "$documents_build" -j "$(nproc)" -- -k 0
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
@@ -69,5 +80,11 @@ for program in "$zembra_build"/fuzz/zembra_*_fuzz; do
   name="${name%_fuzz}"
   mkdir -p "$root/extraction/fuzz/corpus/$name"
   run_target "zembra_$name" "$program" "$root/extraction/fuzz/corpus/$name"
+done
+for source in "$root"/documents/*/fuzz/*_fuzz.cpp; do
+  [ -e "$source" ] || continue
+  folder="$(dirname "$(dirname "$source")")"
+  name="$(basename "$source" _fuzz.cpp)"
+  run_target "$name" "$documents_build/${name}_fuzz" "$folder/fuzz/corpus/$name"
 done
 exit "$status"
