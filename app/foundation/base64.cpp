@@ -1,5 +1,7 @@
 #include "app/foundation/base64.hpp"
 
+#include <openssl/evp.h>
+
 #include <array>
 #include <cstdint>
 
@@ -24,6 +26,22 @@ constexpr std::array<std::uint8_t, 256> kDecodeTable = make_decode_table();
 std::uint8_t sextet(char c) { return kDecodeTable[static_cast<unsigned char>(c)]; }
 
 }  // namespace
+
+std::string encode_base64(std::string_view bytes) {
+  std::string out;
+  // EVP_EncodeBlock takes an int length: encode in slices of whole 3-byte groups.
+  constexpr std::size_t kSlice = 3 * (1u << 20);
+  for (std::size_t at = 0; at < bytes.size(); at += kSlice) {
+    const std::string_view slice = bytes.substr(at, kSlice);
+    const std::size_t start = out.size();
+    out.resize(start + 4 * ((slice.size() + 2) / 3) + 1);
+    const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data() + start),
+                                        reinterpret_cast<const unsigned char*>(slice.data()),
+                                        static_cast<int>(slice.size()));
+    out.resize(start + static_cast<std::size_t>(written));
+  }
+  return out;
+}
 
 std::optional<std::string> decode_base64_strict(std::string_view text) {
   if (text.size() % 4 != 0) return std::nullopt;

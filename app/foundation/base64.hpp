@@ -12,6 +12,9 @@
 
 namespace varnel {
 
+// The canonical text of the bytes (OpenSSL's encoder, without line breaks).
+std::string encode_base64(std::string_view bytes);
+
 // The decoded bytes, or nothing when the text is not canonical standard base64. The empty text
 // decodes to no bytes. The output is sized from the text's own length.
 std::optional<std::string> decode_base64_strict(std::string_view text);

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <openssl/evp.h>
-
 #include <random>
 #include <string>
 
@@ -12,14 +10,6 @@ namespace {
 
 using namespace std::literals;
 
-// OpenSSL's encoder writes the canonical text (no line breaks).
-std::string encode(std::string_view bytes) {
-  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                      reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-  out.resize(static_cast<std::size_t>(written));
-  return out;
-}
 
 TEST(StrictBase64, TableOfTexts) {
   struct Case {
@@ -69,7 +59,7 @@ TEST(StrictBase64, RoundTripAndOneTextPerByteString) {
   for (std::size_t length = 0; length <= 300; ++length) {
     std::string bytes(length, '\0');
     for (char& b : bytes) b = static_cast<char>(random());
-    const std::string text = encode(bytes);
+    const std::string text = encode_base64(bytes);
     ASSERT_EQ(decode_base64_strict(text), bytes) << length;
     if (length % 3 == 0) continue;
     std::string altered = text;
@@ -77,6 +67,17 @@ TEST(StrictBase64, RoundTripAndOneTextPerByteString) {
     last = alphabet[alphabet.find(last) ^ 1];
     EXPECT_EQ(decode_base64_strict(altered), std::nullopt) << text;
   }
+}
+
+// The encoder works in slices of 3 MiB; a longer input comes back whole.
+TEST(StrictBase64, LongInputs) {
+  std::string bytes(7 * (1u << 20) + 1, '\0');  // two bytes in the last group
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 131 + (i >> 12));
+  const std::string text = encode_base64(bytes);
+  ASSERT_EQ(text.size(), (bytes.size() + 2) / 3 * 4);
+  EXPECT_TRUE(text.ends_with("="));
+  EXPECT_EQ(text.find('='), text.size() - 1);
+  EXPECT_EQ(decode_base64_strict(text), bytes);
 }
 
 }  // namespace

@@ -2,20 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <openssl/evp.h>
+#include "app/foundation/base64.hpp"
 
 #include <string>
 
 namespace varnel::documents::external_file_images {
 namespace {
 
-std::string encode(std::string_view bytes) {
-  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                      reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-  out.resize(static_cast<std::size_t>(written));
-  return out;
-}
 
 // The message of a refusal, or "ok" with the decoded length.
 template <class T>
@@ -61,14 +54,14 @@ TEST(ImageUploadData, WholeUploadText) {
 // The largest text is the base64 length of 25 MiB; it can also carry one byte more, which the
 // byte count refuses when the bytes are staged.
 TEST(ImageUploadData, WholeUploadLimits) {
-  const std::string largest = encode(std::string(kMaxImageBytes, '\x5A'));
+  const std::string largest = encode_base64(std::string(kMaxImageBytes, '\x5A'));
   ASSERT_EQ(largest.size(), kMaxWholeBase64Chars);
   Result<std::string> decoded = decode_image_upload(largest);
   ASSERT_TRUE(decoded.has_value());
   EXPECT_EQ(decoded->size(), kMaxImageBytes);
   EXPECT_TRUE(check_image_byte_count(decoded->size()).has_value());
 
-  const std::string one_more = encode(std::string(kMaxImageBytes + 1, '\x5A'));
+  const std::string one_more = encode_base64(std::string(kMaxImageBytes + 1, '\x5A'));
   ASSERT_EQ(one_more.size(), kMaxWholeBase64Chars);
   decoded = decode_image_upload(one_more);
   ASSERT_TRUE(decoded.has_value());
@@ -104,7 +97,7 @@ TEST(ImageUploadData, ChunkPosition) {
 }
 
 TEST(ImageUploadData, ChunkText) {
-  const std::string largest_chunk = encode(std::string(kMaxChunkBytes, 'x'));
+  const std::string largest_chunk = encode_base64(std::string(kMaxChunkBytes, 'x'));
   const auto max = static_cast<std::int64_t>(kMaxImageBytes);
   struct Case {
     const char* what;
@@ -119,7 +112,7 @@ TEST(ImageUploadData, ChunkText) {
       {"512 KiB", largest_chunk, 0, max, "ok 524288"},
       {"512 KiB ending at the size", largest_chunk, max - 524'288, max, "ok 524288"},
       {"512 KiB ending one past the size", largest_chunk, max - 524'287, max, kChunkBounds},
-      {"512 KiB and one byte", encode(std::string(kMaxChunkBytes + 1, 'x')), 0, max, kChunkBounds},
+      {"512 KiB and one byte", encode_base64(std::string(kMaxChunkBytes + 1, 'x')), 0, max, kChunkBounds},
       // 699,060 characters decode to 524,295 bytes.
       {"the longest text", std::string(kMaxChunkBase64Chars, 'A'), 0, max, kChunkBounds},
       {"four characters more", std::string(kMaxChunkBase64Chars + 4, 'A'), 0, max, kChunkTooLong},
