@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <string>
 
 #include "app/foundation/utf8.hpp"
 #include "documents/assets/byte_order.hpp"
@@ -16,43 +17,29 @@ constexpr std::size_t kSvgWindow = 4096;
 constexpr std::size_t kSvgAfterDeclaration = 2048;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-// True when `tail` (1 to 3 bytes) is the start of a well-formed UTF-8 sequence that the end of the
-// examined window cut off.
-bool is_cut_utf8_sequence(std::string_view tail) {
-  const auto lead = static_cast<unsigned char>(tail[0]);
-  std::size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return false;
-  }
-  if (tail.size() >= length) return false;
-  for (std::size_t i = 1; i < tail.size(); ++i) {
-    const auto c = static_cast<unsigned char>(tail[i]);
-    if (i == 1 ? (c < low || c > high) : (c < 0x80 || c > 0xBF)) return false;
-  }
-  return true;
-}
-
-// Valid UTF-8, allowing the last character to be cut by the end of the window: where a window
-// ends is arbitrary and must not decide whether a file is text.
-bool is_utf8_up_to_a_cut(std::string_view text) {
-  if (is_valid_utf8(text)) return true;
-  for (std::size_t cut = 1; cut <= 3 && cut < text.size(); ++cut) {
-    if (is_cut_utf8_sequence(text.substr(text.size() - cut)) && is_valid_utf8(text.substr(0, text.size() - cut))) {
-      return true;
-    }
+// True when `tail` is the start of a well-formed UTF-8 character that the end of the examined
+// bytes cut off: some continuation completes it. A second byte of 0x80 or 0xA0 fits the range that
+// every lead byte allows (E0 and F0 need at least 0xA0 and 0x90, ED and F4 at most 0x9F and 0x8F).
+bool is_cut_character(std::string_view tail) {
+  if (tail.empty() || tail.size() > 3) return false;
+  for (const char second : {'\x80', '\xA0'}) {
+    std::string completed(tail);
+    if (tail.size() == 1) completed += second;
+    completed += "\x80\x80";
+    if (utf8_sequence_length(completed, 0) > tail.size()) return true;
   }
   return false;
+}
+
+// Valid UTF-8, allowing the last character to be cut by the end of the bytes: where a caller's
+// buffer or the examined window ends is arbitrary and must not decide whether a file is text.
+bool is_utf8_up_to_a_cut(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t length = utf8_sequence_length(text, at);
+    if (length == 0) return is_cut_character(text.substr(at));
+    at += length;
+  }
+  return true;
 }
 
 std::string_view skip_leading_white_space(std::string_view text) {

@@ -124,7 +124,14 @@ TEST(ImageRecognition, SvgHeuristic) {
       {"invalid UTF-8", "<svg/>\xFF", false},
       {"surrogate", "<svg/>\xED\xA0\x80", false},
       {"cut character at the end of a short buffer", "<svg/>\xE2\x82", true},
+      {"cut four-byte character", "<svg/>\xF0\x9F\x98", true},
+      {"cut lead byte that needs a high second byte", "<svg/>\xE0", true},
+      {"cut lead byte that needs a low second byte", "<svg/>\xF4", true},
       {"impossible start at the end", "<svg/>\xE0\x80", false},
+      {"cut surrogate", "<svg/>\xED\xA0", false},
+      {"cut character above U+10FFFF", "<svg/>\xF4\x90", false},
+      {"lone continuation byte at the end", "<svg/>\x80", false},
+      {"byte that never starts a character", "<svg/>\xF5", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(looks_like_svg(c.bytes), c.svg) << c.what;
