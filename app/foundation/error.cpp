@@ -8,11 +8,6 @@
 namespace varnel {
 namespace {
 
-constexpr std::string_view kDatabaseCode = "database_error";
-constexpr std::string_view kDatabaseMessage =
-    "The local database operation failed. See the varnel diagnostic log for details.";
-constexpr std::string_view kDatabaseLogMessage = "A local SQLite operation failed.";
-
 std::string debug_quoted(std::string_view text) {
   std::string out = "\"";
   for (char c : text) {
@@ -24,22 +19,6 @@ std::string debug_quoted(std::string_view text) {
 }
 
 }  // namespace
-
-CommandError CommandError::database_at(std::string_view event, std::string_view context,
-                                       std::string_view error_text) {
-  json::Value fields = json::Value::object();
-  fields["context"] = std::string(context);
-  fields["sqliteError"] = std::string(error_text);
-  logging::emit(logging::LogLevel::Error, "database.operation", event, kDatabaseLogMessage, std::move(fields));
-  return CommandError(std::string(kDatabaseCode), std::string(kDatabaseMessage));
-}
-
-CommandError CommandError::database(std::string_view error_text, std::source_location where) {
-  std::string context = where.file_name();
-  context += ':';
-  context += std::to_string(where.line());
-  return database_at("database_operation_failed", context, error_text);
-}
 
 CommandError CommandError::serialization(std::string_view subject, std::string_view error_text) {
   json::Value fields = json::Value::object();

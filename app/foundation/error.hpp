@@ -4,10 +4,10 @@
 // runs returns its result or a CommandError; the command layer hands it to the interface as
 // {"code", "message"} (its record description is in error_json.hpp, so that this header does not
 // bring the JSON library to every includer). The wrapping constructors log the low-level detail
-// and return fixed texts, so that no SQL, path or encoder message reaches the interface.
+// and return fixed texts, so that no path or encoder message reaches the interface (the database
+// core wraps SQLite's failures the same way: library::sqlite::database_error).
 
 #include <ostream>
-#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -23,12 +23,6 @@ struct CommandError {
   CommandError(std::string code_, std::string message_)
       : code(std::move(code_)), message(std::move(message_)) {}
 
-  // Wraps an SQLite failure (error_text: the SQLite error's text) under the caller's event code.
-  static CommandError database_at(std::string_view event, std::string_view context,
-                                  std::string_view error_text);
-  // The same with "database_operation_failed" and the caller's file:line as context.
-  static CommandError database(std::string_view error_text,
-                               std::source_location where = std::source_location::current());
   // Wraps a JSON encoding or decoding failure, or a description of one. `subject` names what
   // could not be read or written, as the learner knows it ("card content", "settings", ...):
   // the message is "The <subject> could not be read or saved.".

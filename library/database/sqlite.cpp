@@ -9,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include "app/foundation/logging.hpp"
 #include "library/database/untouched_vfs.hpp"
 
 namespace varnel::library::sqlite {
@@ -75,8 +76,22 @@ bool fits_int(std::size_t size) {
 
 }  // namespace
 
+CommandError database_error_at(std::string_view event, std::string_view context,
+                               std::string_view error_text) {
+  json::Value fields = json::Value::object();
+  fields["context"] = std::string(context);
+  fields["sqliteError"] = std::string(error_text);
+  logging::emit(logging::LogLevel::Error, "database.operation", event,
+                "A local SQLite operation failed.", std::move(fields));
+  return CommandError("database_error",
+                      "The local database operation failed. See the varnel diagnostic log for details.");
+}
+
 CommandError database_error(const Error& error, std::source_location where) {
-  return CommandError::database(error.message, where);
+  std::string context = where.file_name();
+  context += ':';
+  context += std::to_string(where.line());
+  return database_error_at("database_operation_failed", context, error.message);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -63,8 +63,12 @@ struct WorkLimit {
 template <class T>
 using SqlResult = Expected<T, Error>;
 
-// Wraps a failure for a caller outside the database core: logs the detail and returns the
-// fixed "database_error" answer.
+// Wraps a failure for a caller outside the database core: logs SQLite's text (target
+// "database.operation", fields context and sqliteError) under the caller's event code, and
+// returns the fixed "database_error" answer, so that no SQL reaches the interface.
+CommandError database_error_at(std::string_view event, std::string_view context,
+                               std::string_view error_text);
+// The same with the event "database_operation_failed" and the caller's file:line as context.
 CommandError database_error(const Error& error,
                             std::source_location where = std::source_location::current());
 

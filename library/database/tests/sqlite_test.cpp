@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/foundation/error_json.hpp"
+#include "app/foundation/tests/log_test_support.hpp"
 #include "app/foundation/tests/watchdog.hpp"
 #include "library/database/tests/database_test_support.hpp"
 
@@ -215,6 +217,42 @@ TEST(Sqlite, DatabaseErrorHidesTheDetail) {
   const CommandError error = database_error(Error{SQLITE_ERROR, "no such table: secret_name"});
   EXPECT_EQ(error.code, "database_error");
   EXPECT_EQ(error.message.find("secret_name"), std::string::npos);
+}
+
+using DatabaseErrorTest = varnel::testing::LogFixture;
+
+TEST_F(DatabaseErrorTest, DatabaseFailuresShareOneAnswerAndLogTheirCallSites) {
+  open_log();
+  const CommandError first = database_error(Error{SQLITE_ERROR, "no such table: cards"});
+  const int first_line = __LINE__ - 1;
+  const CommandError second = database_error(Error{SQLITE_BUSY, "database is locked"});
+  const int second_line = __LINE__ - 1;
+
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(json::to_compact(json::encode(first)).value(),
+            R"({"code":"database_error","message":"The local database operation failed. See the varnel diagnostic log for details."})");
+  const auto logged = events_named("database_operation_failed");
+  ASSERT_EQ(logged.size(), 2u);
+  for (const auto& event : logged) {
+    EXPECT_EQ(event["level"], "error");
+    EXPECT_EQ(event["target"], "varnel.database.operation");
+    EXPECT_EQ(event["message"], "A local SQLite operation failed.");
+    EXPECT_EQ(varnel::testing::keys_of(event["fields"]), (std::vector<std::string>{"context", "sqliteError"}));
+  }
+  const std::string file = __FILE__;
+  EXPECT_EQ(logged[0]["fields"]["context"], file + ":" + std::to_string(first_line));
+  EXPECT_EQ(logged[1]["fields"]["context"], file + ":" + std::to_string(second_line));
+  EXPECT_EQ(logged[0]["fields"]["sqliteError"], "no such table: cards");
+  EXPECT_EQ(logged[1]["fields"]["sqliteError"], "database is locked");
+}
+
+TEST_F(DatabaseErrorTest, DatabaseAtUsesTheCallersEventAndContext) {
+  open_log();
+  const CommandError error = database_error_at("deck_merge_failed", "merge_decks", "constraint failed");
+  EXPECT_EQ(error.code, "database_error");
+  const auto logged = events_named("deck_merge_failed");
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_EQ(logged[0]["fields"].dump(), R"({"context":"merge_decks","sqliteError":"constraint failed"})");
 }
 
 }  // namespace
