@@ -11,13 +11,13 @@
 #include <thread>
 #include <vector>
 
+#include "app/foundation/clock.hpp"
 #include "app/foundation/diagnostic_filter.hpp"
 #include "app/foundation/log_file_writer.hpp"
 #include "app/foundation/logging_state.hpp"
 #include "app/foundation/logging_testing.hpp"
 #include "app/foundation/redaction.hpp"
 #include "app/foundation/thread_name.hpp"
-#include "app/foundation/utc_clock.hpp"
 #include "app/foundation/utf8.hpp"
 
 namespace varnel::logging {

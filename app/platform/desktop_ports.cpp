@@ -19,29 +19,6 @@
 namespace varnel::platform {
 
 // ---------------------------------------------------------------------------------------------
-// Clock
-
-MillisOrError SystemClock::now_utc_millis() const {
-  using namespace std::chrono;
-  const auto since_epoch = system_clock::now().time_since_epoch();
-  if (since_epoch < system_clock::duration::zero()) {
-    const auto behind = duration_cast<nanoseconds>(-since_epoch);
-    std::ostringstream text;
-    text << "The system clock is before the Unix epoch: " << duration<double>(behind).count()
-         << "s";
-    return unexpected(text.str());
-  }
-  const auto whole_seconds = duration_cast<seconds>(since_epoch);
-  const auto nanos = duration_cast<nanoseconds>(since_epoch - whole_seconds).count();
-  const auto secs = static_cast<std::int64_t>(whole_seconds.count());
-  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-  if (secs > (kMax - nanos / 1'000'000) / 1000) {
-    return unexpected(std::string("The current timestamp is outside the supported integer range."));
-  }
-  return secs * 1000 + nanos / 1'000'000;
-}
-
-// ---------------------------------------------------------------------------------------------
 // Time zone
 
 Expected<TimeZoneSnapshot, std::string> SystemTimeZoneProvider::snapshot_at(
@@ -54,7 +31,7 @@ Expected<CalendarDate, std::string> SystemTimeZoneProvider::local_date_at(
   return time::ZoneRules::system().local_date_at(instant_ms);
 }
 
-MillisOrError SystemTimeZoneProvider::first_valid_instant(const CalendarDate& date) const {
+UtcMillis SystemTimeZoneProvider::first_valid_instant(const CalendarDate& date) const {
   return time::ZoneRules::system().first_valid_instant(date);
 }
 
@@ -198,7 +175,7 @@ PlatformRuntime runtime(std::string_view application_id) {
   auto capabilities = std::make_shared<DesktopCapabilityProvider>();
   auto external_files = std::make_shared<DesktopExternalFilePort>();
   auto secrets = std::make_shared<KeyringSecretStore>(std::string(application_id));
-  auto clock = std::make_shared<SystemClock>();
+  Clock clock = system_utc_now_millis;
   auto time_zone = std::make_shared<SystemTimeZoneProvider>();
   auto resources = std::make_shared<DesktopResourceProbe>();
   auto share = std::make_shared<UnavailableSystemSharePort>();

@@ -1,17 +1,11 @@
 #pragma once
 
-// The desktop implementations of the stateless ports: clock, time zone, resources, capabilities
-// and sharing.
+// The desktop implementations of the stateless ports: time zone, resources, capabilities and
+// sharing. The desktop clock is the system clock (varnel::system_utc_now_millis).
 
 #include "app/platform/ports.hpp"
 
 namespace varnel::platform {
-
-// The system wall clock. Fails for a time before 1970 or beyond the 64-bit millisecond range.
-class SystemClock final : public Clock {
- public:
-  MillisOrError now_utc_millis() const override;
-};
 
 // The operating system's local time-zone rules: the zone named by TZ when set, else
 // /etc/localtime; resolved on every call, so a changed TZ takes effect at once.
@@ -19,7 +13,7 @@ class SystemTimeZoneProvider final : public TimeZoneProvider {
  public:
   Expected<TimeZoneSnapshot, std::string> snapshot_at(std::int64_t instant_ms) const override;
   Expected<CalendarDate, std::string> local_date_at(std::int64_t instant_ms) const override;
-  MillisOrError first_valid_instant(const CalendarDate& date) const override;
+  UtcMillis first_valid_instant(const CalendarDate& date) const override;
 };
 
 // Processor count (this process's available parallelism) and MemAvailable. Never fails.

@@ -15,10 +15,6 @@ Result<std::string> generate_id(library::sqlite::Connection& connection) {
   return library::sqlite::or_database_error(statement->text(0));
 }
 
-Result<std::int64_t> unix_time_millis() {
-  auto now = now_utc_millis();
-  if (!now) return fail("invalid_system_clock", now.error());
-  return *now;
-}
+Result<std::int64_t> unix_time_millis() { return read_clock(now_utc_millis); }
 
 }  // namespace varnel::platform

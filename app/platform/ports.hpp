@@ -17,6 +17,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/foundation/clock.hpp"
 #include "app/foundation/error.hpp"
 #include "app/foundation/expected.hpp"
 #include "app/foundation/json.hpp"
@@ -25,10 +26,7 @@
 namespace varnel::platform {
 
 // ---------------------------------------------------------------------------------------------
-// Clock and time zone
-
-// Unix time in milliseconds (UTC), or the port's error text.
-using MillisOrError = Expected<std::int64_t, std::string>;
+// Time zone (the clock port is a varnel::Clock)
 
 // A proleptic Gregorian calendar date.
 struct CalendarDate {
@@ -47,12 +45,6 @@ struct TimeZoneSnapshot {
   bool operator==(const TimeZoneSnapshot&) const = default;
 };
 
-class Clock {
- public:
-  virtual ~Clock() = default;
-  virtual MillisOrError now_utc_millis() const = 0;
-};
-
 class TimeZoneProvider {
  public:
   virtual ~TimeZoneProvider() = default;
@@ -60,7 +52,7 @@ class TimeZoneProvider {
   virtual Expected<CalendarDate, std::string> local_date_at(std::int64_t instant_ms) const = 0;
   // The first instant of the local date that exists in the zone (after a skipped hour, or the
   // earlier of a repeated midnight).
-  virtual MillisOrError first_valid_instant(const CalendarDate& date) const = 0;
+  virtual UtcMillis first_valid_instant(const CalendarDate& date) const = 0;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -5,12 +5,12 @@
 #include <optional>
 #include <shared_mutex>
 
-#include "app/foundation/utc_clock.hpp"
+#include "app/foundation/clock.hpp"
 #include "app/platform/application_id.hpp"
 
 namespace varnel::platform {
 
-LifecycleCoordinator::LifecycleCoordinator(std::shared_ptr<const Clock> clock)
+LifecycleCoordinator::LifecycleCoordinator(Clock clock)
     : clock_(std::move(clock)) {}
 
 LifecycleSnapshot LifecycleCoordinator::transition(LifecyclePhase phase) {
@@ -18,7 +18,7 @@ LifecycleSnapshot LifecycleCoordinator::transition(LifecyclePhase phase) {
   snapshot.sequence = sequence_.fetch_add(1, std::memory_order_relaxed) + 1;
   snapshot.phase = phase;
   if (clock_) {
-    auto now = clock_->now_utc_millis();
+    auto now = clock_();
     snapshot.observed_at_utc_millis = now ? *now : 0;
   }
   return snapshot;
@@ -27,7 +27,7 @@ LifecycleSnapshot LifecycleCoordinator::transition(LifecyclePhase phase) {
 PlatformRuntime PlatformRuntime::from_parts(std::shared_ptr<const CapabilityProvider> capabilities,
                                             std::shared_ptr<ExternalFilePort> external_files,
                                             std::shared_ptr<const SecureSecretStore> secrets,
-                                            std::shared_ptr<const Clock> clock,
+                                            Clock clock,
                                             std::shared_ptr<const TimeZoneProvider> time_zone,
                                             std::shared_ptr<const ResourceProbe> resources,
                                             std::shared_ptr<SystemSharePort> share) {
@@ -96,12 +96,12 @@ Expected<void, std::string> install_global(PlatformRuntime runtime) {
     g.runtime = std::move(runtime);
   }
   // Diagnostics and task times below this layer read the same clock from now on.
-  install_utc_clock(&now_utc_millis);
+  install_utc_clock(now_utc_millis);
   return {};
 }
 
-MillisOrError now_utc_millis() {
-  return with_global_runtime([](const PlatformRuntime& r) { return r.clock->now_utc_millis(); });
+UtcMillis now_utc_millis() {
+  return with_global_runtime([](const PlatformRuntime& r) { return r.clock(); });
 }
 
 Expected<CalendarDate, std::string> local_date_at(std::int64_t instant_ms) {
@@ -114,7 +114,7 @@ Expected<TimeZoneSnapshot, std::string> time_zone_snapshot(std::int64_t instant_
       [&](const PlatformRuntime& r) { return r.time_zone->snapshot_at(instant_ms); });
 }
 
-MillisOrError first_valid_instant(const CalendarDate& date) {
+UtcMillis first_valid_instant(const CalendarDate& date) {
   return with_global_runtime(
       [&](const PlatformRuntime& r) { return r.time_zone->first_valid_instant(date); });
 }

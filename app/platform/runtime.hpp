@@ -56,14 +56,14 @@ inline constexpr std::string_view kLifecycleEvent = "varnel-lifecycle";
 // phase. "starting" is the implied initial phase, for which no snapshot is made.
 class LifecycleCoordinator {
  public:
-  explicit LifecycleCoordinator(std::shared_ptr<const Clock> clock);
+  explicit LifecycleCoordinator(Clock clock);
 
   // The next snapshot: sequence numbers start at 1 and are distinct across threads; a failing
   // clock gives observed_at_utc_millis 0. The caller emits the snapshot.
   LifecycleSnapshot transition(LifecyclePhase phase);
 
  private:
-  std::shared_ptr<const Clock> clock_;
+  Clock clock_;
   std::atomic<std::uint64_t> sequence_{0};
 };
 
@@ -72,7 +72,7 @@ struct PlatformRuntime {
   std::shared_ptr<ExternalFilePort> external_files;
   std::shared_ptr<const SecureSecretStore> secrets;
   std::shared_ptr<LifecycleCoordinator> lifecycle;
-  std::shared_ptr<const Clock> clock;
+  Clock clock;
   std::shared_ptr<const TimeZoneProvider> time_zone;
   std::shared_ptr<const ResourceProbe> resources;
   std::shared_ptr<SystemSharePort> share;
@@ -81,7 +81,7 @@ struct PlatformRuntime {
   static PlatformRuntime from_parts(std::shared_ptr<const CapabilityProvider> capabilities,
                                     std::shared_ptr<ExternalFilePort> external_files,
                                     std::shared_ptr<const SecureSecretStore> secrets,
-                                    std::shared_ptr<const Clock> clock,
+                                    Clock clock,
                                     std::shared_ptr<const TimeZoneProvider> time_zone,
                                     std::shared_ptr<const ResourceProbe> resources,
                                     std::shared_ptr<SystemSharePort> share);
@@ -107,10 +107,10 @@ Expected<void, std::string> install_global(PlatformRuntime runtime);
 // Global helpers, each forwarding to one port of the process-wide runtime. Before start-up has
 // installed a runtime, a desktop runtime for the compiled-in application identifier answers;
 // after the lock was poisoned, a temporary desktop runtime does.
-MillisOrError now_utc_millis();
+UtcMillis now_utc_millis();
 Expected<CalendarDate, std::string> local_date_at(std::int64_t instant_ms);
 Expected<TimeZoneSnapshot, std::string> time_zone_snapshot(std::int64_t instant_ms);
-MillisOrError first_valid_instant(const CalendarDate& date);
+UtcMillis first_valid_instant(const CalendarDate& date);
 ResourceSnapshot resource_snapshot();
 
 namespace detail {

@@ -316,7 +316,7 @@ Expected<CalendarDate, std::string> NamedTimeZoneProvider::local_date_at(
   return rules_.local_date_at(instant_ms);
 }
 
-MillisOrError NamedTimeZoneProvider::first_valid_instant(const CalendarDate& date) const {
+UtcMillis NamedTimeZoneProvider::first_valid_instant(const CalendarDate& date) const {
   return rules_.first_valid_instant(date);
 }
 

@@ -73,7 +73,7 @@ class NamedTimeZoneProvider final : public TimeZoneProvider {
   explicit NamedTimeZoneProvider(ZoneRules rules, std::string zone_id);
   Expected<TimeZoneSnapshot, std::string> snapshot_at(std::int64_t instant_ms) const override;
   Expected<CalendarDate, std::string> local_date_at(std::int64_t instant_ms) const override;
-  MillisOrError first_valid_instant(const CalendarDate& date) const override;
+  UtcMillis first_valid_instant(const CalendarDate& date) const override;
 
  private:
   ZoneRules rules_;

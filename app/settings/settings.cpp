@@ -15,7 +15,7 @@ std::string lossy_text(const std::filesystem::path& path) { return logging::vali
 }  // namespace
 
 Result<AppSettingsDto> save_settings(const library::Database& database,
-                                     const AppSettingsDto& settings, const NowFn& now) {
+                                     const AppSettingsDto& settings, const Clock& now) {
   if (auto valid = validate_settings(settings); !valid) return fail(std::move(valid).error());
   auto saved = database.with_connection([&](Connection& connection) {
     return save_settings_in_connection(connection, settings, now);

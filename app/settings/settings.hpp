@@ -17,9 +17,10 @@ class AppPaths;
 namespace varnel::app::settings {
 
 // Validates (the first failure is returned and nothing is written), stores all 21 keys, removes
-// the legacy keys and returns the settings it was given.
+// the legacy keys and returns the settings it was given. The rows are stamped with the time of
+// `now`; its failure is "invalid_system_clock".
 Result<AppSettingsDto> save_settings(const library::Database& database,
-                                     const AppSettingsDto& settings, const NowFn& now = platform_now);
+                                     const AppSettingsDto& settings, const Clock& now = utc_now_millis);
 
 Result<AppInfoDto> get_app_info(const library::Database& database, const platform::AppPaths& paths);
 

@@ -79,8 +79,6 @@ Result<std::string> motion_preference(Connection& connection, std::string_view k
 
 }  // namespace
 
-Result<std::int64_t> platform_now() { return platform::unix_time_millis(); }
-
 Result<std::string> get_setting(Connection& connection, std::string_view key,
                                 std::string fallback) {
   return typed_setting<std::string>(connection, key, std::move(fallback));
@@ -142,8 +140,8 @@ Result<AppSettingsDto> load_settings(Connection& connection) {
 }
 
 Result<void> save_settings_in_connection(Connection& connection, const AppSettingsDto& settings,
-                                         const NowFn& now) {
-  auto updated_at = now();
+                                         const Clock& now) {
+  auto updated_at = read_clock(now);
   if (!updated_at) return fail(std::move(updated_at).error());
 
   // Encode everything before anything is written.

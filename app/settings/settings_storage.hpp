@@ -11,26 +11,23 @@
 #include <string>
 #include <string_view>
 
+#include "app/foundation/clock.hpp"
 #include "app/foundation/error.hpp"
 #include "app/settings/settings_model.hpp"
 #include "library/database/sqlite.hpp"
 
 namespace varnel::app::settings {
 
-// The current Unix time in milliseconds, or "invalid_system_clock".
-using NowFn = std::function<Result<std::int64_t>()>;
-// The process-wide platform clock.
-Result<std::int64_t> platform_now();
-
 // Reads all settings, with defaults and legacy fall-backs. No transaction of its own: inside a
 // caller's transaction it sees that transaction's state.
 Result<AppSettingsDto> load_settings(library::sqlite::Connection& connection);
 
-// Stores every key (encoded before anything is written) stamped with now(), and removes the
-// legacy keys, in one transaction. Does not validate.
+// Stores every key (encoded before anything is written) stamped with the time of `now` (its
+// failure is "invalid_system_clock"), and removes the legacy keys, in one transaction. Does not
+// validate.
 Result<void> save_settings_in_connection(library::sqlite::Connection& connection,
                                          const AppSettingsDto& settings,
-                                         const NowFn& now = platform_now);
+                                         const Clock& now = utc_now_millis);
 
 // Typed single reads: a missing row gives the default; a stored value of another type is the
 // serialization error.

@@ -326,8 +326,8 @@ Result<std::optional<UiCheckpointDto>> get_ui_checkpoint(const platform::AppPath
 
 Result<UiCheckpointDto> save_ui_checkpoint(const platform::AppPaths& paths,
                                            const SaveUiCheckpointInput& input,
-                                           const settings::NowFn& now) {
-  auto time = now();
+                                           const Clock& now) {
+  auto time = read_clock(now);
   if (!time) return fail(std::move(time).error());
   UiCheckpointDto checkpoint;
   checkpoint.schema_version = 2;

@@ -135,11 +135,11 @@ constexpr auto json_record(json::Tag<SaveUiCheckpointInput>) {
 // legacy file are returned.
 Result<std::optional<UiCheckpointDto>> get_ui_checkpoint(const platform::AppPaths& paths);
 
-// Validates and writes the checkpoint (stamped with the current time); nothing is written when
-// it is invalid.
+// Validates and writes the checkpoint (stamped with the time of `now`, whose failure is
+// "invalid_system_clock"); nothing is written when it is invalid.
 Result<UiCheckpointDto> save_ui_checkpoint(const platform::AppPaths& paths,
                                            const SaveUiCheckpointInput& input,
-                                           const settings::NowFn& now = settings::platform_now);
+                                           const Clock& now = utc_now_millis);
 
 // Removes the version 2 and version 1 files; quarantined files stay.
 Result<void> clear_ui_checkpoint(const platform::AppPaths& paths);

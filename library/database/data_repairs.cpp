@@ -232,7 +232,7 @@ StepResult<std::optional<RecordedRepair>> recorded_repair(sqlite::Connection& co
 
 StepResult<void> apply_required_repairs(sqlite::Connection& connection,
                                         std::int64_t public_schema_version,
-                                        const MillisClock& clock) {
+                                        const Clock& clock) {
   if (auto ok = ensure_ledger_exists(connection); !ok) return ok;
   for (const auto& definition : kDefinitions) {
     if (definition.applies_from > public_schema_version) continue;
@@ -441,7 +441,7 @@ sqlite::SqlResult<TitleRow> read_title_row(const sqlite::Statement& s) {
 }  // namespace
 
 StepResult<std::int64_t> repair_canonical_semantic_chunk_hashes(sqlite::Connection& connection,
-                                                                const MillisClock&) {
+                                                                const Clock&) {
   auto rows = read_all<ChunkRow>(
       connection,
       "SELECT document_id, chunk_index, source_locator_json, full_text, element_types_json, "
@@ -487,7 +487,7 @@ StepResult<std::int64_t> repair_canonical_semantic_chunk_hashes(sqlite::Connecti
 }
 
 StepResult<std::int64_t> repair_canonical_block_hashes(sqlite::Connection& connection,
-                                                       const MillisClock&) {
+                                                       const Clock&) {
   auto rows = read_all<BlockRow>(
       connection,
       "SELECT document_id, block_index, source_unit_number, block_ordinal, role, text, "
@@ -533,7 +533,7 @@ StepResult<std::int64_t> repair_canonical_block_hashes(sqlite::Connection& conne
 }
 
 StepResult<std::int64_t> repair_document_artifact_user_edits(sqlite::Connection& connection,
-                                                             const MillisClock& clock) {
+                                                             const Clock& clock) {
   auto rows = read_all<TitleRow>(
       connection,
       "SELECT metadata.document_id, metadata.document_title, metadata.applied_document_title, "

@@ -18,14 +18,14 @@
 #include <string>
 #include <string_view>
 
-#include "library/database/clock.hpp"
+#include "app/foundation/clock.hpp"
 #include "library/database/sqlite.hpp"
 #include "library/database/step_result.hpp"
 
 namespace varnel::library::data_repairs {
 
 // Runs inside the open repair transaction and returns the number of records it changed.
-using RepairOperation = StepResult<std::int64_t> (*)(sqlite::Connection&, const MillisClock&);
+using RepairOperation = StepResult<std::int64_t> (*)(sqlite::Connection&, const Clock&);
 
 struct RepairDefinition {
   std::int64_t version;
@@ -62,7 +62,7 @@ StepResult<void> verify_repair_ledger(sqlite::Connection& connection);
 // public schema version and is not recorded yet. Repairs committed before a failure stay.
 StepResult<void> apply_required_repairs(sqlite::Connection& connection,
                                         std::int64_t public_schema_version,
-                                        const MillisClock& clock);
+                                        const Clock& clock);
 
 // The recorded name and checksum of a version, or nullopt when it has no row.
 StepResult<std::optional<RecordedRepair>> recorded_repair(sqlite::Connection& connection,
@@ -70,11 +70,11 @@ StepResult<std::optional<RecordedRepair>> recorded_repair(sqlite::Connection& co
 
 // The three repairs, each given the open repair transaction.
 StepResult<std::int64_t> repair_canonical_semantic_chunk_hashes(sqlite::Connection& connection,
-                                                                const MillisClock& clock);
+                                                                const Clock& clock);
 StepResult<std::int64_t> repair_canonical_block_hashes(sqlite::Connection& connection,
-                                                       const MillisClock& clock);
+                                                       const Clock& clock);
 StepResult<std::int64_t> repair_document_artifact_user_edits(sqlite::Connection& connection,
-                                                             const MillisClock& clock);
+                                                             const Clock& clock);
 
 // The canonical identity of a stored source locator, which the chunk digest starts with:
 // "{kind}:{units}|time={start-end or none}|assets={ids}", lists in their stored order. The

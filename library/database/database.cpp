@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "app/foundation/logging.hpp"
-#include "app/foundation/utc_clock.hpp"
+#include "app/foundation/clock.hpp"
 #include "library/database/release.hpp"
 #include "library/database/release_validation.hpp"
 
@@ -97,7 +97,7 @@ StepResult<void> configure(sqlite::Connection& connection) {
 // created or migrated.
 StepResult<bool> bring_to_current(sqlite::Connection& connection, const DatabaseLineage& lineage,
                                   bool current, const release::ReleaseScripts& scripts,
-                                  const MillisClock& clock) {
+                                  const Clock& clock) {
   if (lineage.kind == LineageKind::kEmpty) {
     if (auto ok = release::initialize_fresh(connection, scripts, clock); !ok) {
       return unexpected(std::move(ok).error());
@@ -145,7 +145,7 @@ void emit_operation_completed(std::chrono::steady_clock::duration wait,
 StepResult<Database> Database::open(const std::filesystem::path& path, const OpenOptions& options) {
   const release::ReleaseScripts& scripts =
       options.scripts != nullptr ? *options.scripts : release::ReleaseScripts::bundled();
-  const MillisClock clock = options.clock ? options.clock : MillisClock(utc_now_millis);
+  const Clock clock = options.clock ? options.clock : Clock(utc_now_millis);
 
   logging::emit(logging::LogLevel::Debug, "database.connection", "database_open_started",
                 "The local SQLite database is being opened.",

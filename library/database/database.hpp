@@ -20,7 +20,7 @@
 
 #include "app/foundation/error.hpp"
 #include "app/foundation/poisonable_mutex.hpp"
-#include "library/database/clock.hpp"
+#include "app/foundation/clock.hpp"
 #include "library/database/lineage.hpp"
 #include "library/database/release_scripts.hpp"
 #include "library/database/sqlite.hpp"
@@ -36,8 +36,8 @@ inline constexpr std::chrono::milliseconds kBusyTimeout{5000};
 struct OpenOptions {
   // The release scripts to serve; null means the ones compiled into the program.
   const release::ReleaseScripts* scripts = nullptr;
-  // The clock of ledger rows; empty means the system clock.
-  MillisClock clock;
+  // The clock of ledger rows; empty means the process clock.
+  Clock clock;
 };
 
 namespace detail {
@@ -84,20 +84,20 @@ template <class F>
 auto Database::with_connection(F&& f) const -> std::invoke_result_t<F&, sqlite::Connection&> {
   using R = std::invoke_result_t<F&, sqlite::Connection&>;
   static_assert(detail::IsResult<R>::value, "the function must return a Result<T>");
-  using Clock = std::chrono::steady_clock;
+  using Steady = std::chrono::steady_clock;
 
-  const auto t0 = Clock::now();
-  Clock::time_point t1;
-  Clock::time_point t2;
+  const auto t0 = Steady::now();
+  Steady::time_point t1;
+  Steady::time_point t2;
   std::optional<R> result;
   {
     auto guard = shared_->mutex.lock();
     if (!guard) {
       return fail(std::string(kDatabaseLockPoisonedCode), std::string(kDatabaseLockPoisonedMessage));
     }
-    t1 = Clock::now();
+    t1 = Steady::now();
     result.emplace(f(shared_->connection));
-    t2 = Clock::now();
+    t2 = Steady::now();
   }
   detail::emit_operation_completed(t1 - t0, t2 - t1, !result->has_value());
   return std::move(*result);

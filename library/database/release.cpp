@@ -72,7 +72,7 @@ StepResult<ObjectMap> read_objects(sqlite::Connection& connection, std::string_v
 // ---------------------------------------------------------------------------------------------
 
 StepResult<void> write_release_ledger(sqlite::Connection& connection, const ReleaseScripts& scripts,
-                                      const MillisClock& clock) {
+                                      const Clock& clock) {
   {
     auto statement = connection.prepare(
         "INSERT INTO schema_metadata(key, value) VALUES ('schema_lineage', ?1) "
@@ -103,7 +103,7 @@ StepResult<void> write_release_ledger(sqlite::Connection& connection, const Rele
 }
 
 StepResult<void> apply_migration(sqlite::Connection& connection, const ReleaseScripts& scripts,
-                                 const ReleaseMigration& migration, const MillisClock& clock) {
+                                 const ReleaseMigration& migration, const Clock& clock) {
   const std::string version = std::to_string(migration.version);
   if (script_checksum(migration.sql) != migration.checksum) {
     return unexpected("Bundled release migration " + version + " checksum mismatch.");
@@ -129,7 +129,7 @@ StepResult<void> apply_migration(sqlite::Connection& connection, const ReleaseSc
 }
 
 StepResult<void> initialize_fresh(sqlite::Connection& connection, const ReleaseScripts& scripts,
-                                  const MillisClock& clock) {
+                                  const Clock& clock) {
   // The bytes must be the ones the build hashed; a library stamped with other bytes could never
   // be validated again.
   if (script_checksum(scripts.baseline_sql()) != scripts.baseline_checksum()) {
@@ -166,7 +166,7 @@ StepResult<void> initialize_fresh(sqlite::Connection& connection, const ReleaseS
 }
 
 StepResult<bool> apply_migrations_through(sqlite::Connection& connection,
-                                          const ReleaseScripts& scripts, const MillisClock& clock) {
+                                          const ReleaseScripts& scripts, const Clock& clock) {
   auto start = validate_supported_input(connection, scripts);
   if (!start) return unexpected(std::move(start).error());
   const std::int64_t from = *start;

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "library/database/clock.hpp"
+#include "app/foundation/clock.hpp"
 #include "library/database/release_scripts.hpp"
 #include "library/database/sqlite.hpp"
 #include "library/database/step_result.hpp"
@@ -23,24 +23,24 @@ namespace varnel::library::release {
 // Creates the whole current schema in one immediate transaction: baseline, ledger, every
 // migration. On failure the file is left as empty as it was. The pragmas must already be set.
 StepResult<void> initialize_fresh(sqlite::Connection& connection, const ReleaseScripts& scripts,
-                                  const MillisClock& clock);
+                                  const Clock& clock);
 
 // Brings a release library up to scripts.current_version(), one committed transaction per
 // migration, so an interrupted run resumes from the last committed version. True when at
 // least one migration was applied.
 StepResult<bool> apply_migrations_through(sqlite::Connection& connection,
-                                          const ReleaseScripts& scripts, const MillisClock& clock);
+                                          const ReleaseScripts& scripts, const Clock& clock);
 
 // Applies one migration inside the caller's open transaction: checksum check, the script, the
 // ledger row, user_version, then the full release validation and the integrity check.
 StepResult<void> apply_migration(sqlite::Connection& connection, const ReleaseScripts& scripts,
-                                 const ReleaseMigration& migration, const MillisClock& clock);
+                                 const ReleaseMigration& migration, const Clock& clock);
 
 // Stamps the schema the connection holds as the release baseline (lineage, ledger row 1,
 // user_version 1), discarding legacy ledger and repair rows. Runs inside the caller's
 // transaction; the caller must have created or proved the baseline schema.
 StepResult<void> write_release_ledger(sqlite::Connection& connection, const ReleaseScripts& scripts,
-                                      const MillisClock& clock);
+                                      const Clock& clock);
 
 // Collapses each run of white space outside quoted text and bracketed names into one space and
 // trims both ends; nothing else changes. Only ever compared, never run.

@@ -1,7 +1,7 @@
 #include "app/foundation/tasks/document_tasks.hpp"
 
 #include "app/foundation/redaction.hpp"
-#include "app/foundation/utc_clock.hpp"
+#include "app/foundation/clock.hpp"
 
 namespace varnel::tasks {
 

@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "app/foundation/redaction.hpp"
-#include "app/foundation/utc_clock.hpp"
+#include "app/foundation/clock.hpp"
 
 namespace varnel::tasks {
 namespace {

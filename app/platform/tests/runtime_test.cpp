@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/foundation/utc_clock.hpp"
+#include "app/foundation/clock.hpp"
 #include "app/platform/application_id.hpp"
 #include "app/platform/desktop_ports.hpp"
 #include "app/platform/secret_store.hpp"
@@ -16,14 +16,9 @@ namespace varnel::platform {
 namespace {
 
 // A clock that answers with a fixed time or a fixed failure.
-class FixedClock final : public Clock {
- public:
-  explicit FixedClock(MillisOrError answer) : answer_(std::move(answer)) {}
-  MillisOrError now_utc_millis() const override { return answer_; }
-
- private:
-  MillisOrError answer_;
-};
+Clock fixed_clock(UtcMillis answer) {
+  return [answer = std::move(answer)] { return answer; };
+}
 
 std::vector<std::string> keys_of(const json::Value& object) {
   std::vector<std::string> keys;
@@ -32,7 +27,7 @@ std::vector<std::string> keys_of(const json::Value& object) {
 }
 
 TEST(Lifecycle, SequenceStartsAtOneAndPhasesRepeat) {
-  LifecycleCoordinator coordinator(std::make_shared<FixedClock>(1'700'000'000'123));
+  LifecycleCoordinator coordinator(fixed_clock(1'700'000'000'123));
   for (std::uint64_t expected = 1; expected <= 3; ++expected) {
     const LifecycleSnapshot snapshot = coordinator.transition(LifecyclePhase::Foreground);
     EXPECT_EQ(snapshot.sequence, expected);
@@ -46,7 +41,7 @@ TEST(Lifecycle, SequenceStartsAtOneAndPhasesRepeat) {
 }
 
 TEST(Lifecycle, FailingClockGivesZeroAndPhaseNamesAreSnakeCase) {
-  LifecycleCoordinator coordinator(std::make_shared<FixedClock>(unexpected(std::string("broken"))));
+  LifecycleCoordinator coordinator(fixed_clock(unexpected(std::string("broken"))));
   const LifecycleSnapshot snapshot = coordinator.transition(LifecyclePhase::TerminationRequested);
   EXPECT_EQ(snapshot.observed_at_utc_millis, 0);
   EXPECT_EQ(json::encode(snapshot)["phase"], "termination_requested");
@@ -60,7 +55,7 @@ TEST(Lifecycle, FailingClockGivesZeroAndPhaseNamesAreSnakeCase) {
 }
 
 TEST(Lifecycle, ConcurrentTransitionsGetDistinctSequences) {
-  LifecycleCoordinator coordinator(std::make_shared<SystemClock>());
+  LifecycleCoordinator coordinator(system_utc_now_millis);
   std::vector<std::uint64_t> seen(400);
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
@@ -168,12 +163,12 @@ TEST(SharePort, AlwaysUnavailable) {
 }
 
 TEST(Runtime, FromPartsSharesPortsAndClockWithTheCoordinator) {
-  auto clock = std::make_shared<FixedClock>(42);
+  Clock clock = fixed_clock(42);
   PlatformRuntime runtime = PlatformRuntime::from_parts(
       std::make_shared<DesktopCapabilityProvider>(), nullptr,
       std::make_shared<KeyringSecretStore>("test"), clock, std::make_shared<SystemTimeZoneProvider>(),
       std::make_shared<DesktopResourceProbe>(), std::make_shared<UnavailableSystemSharePort>());
-  EXPECT_EQ(runtime.clock.get(), clock.get());
+  EXPECT_EQ(runtime.clock().value(), 42);
   EXPECT_EQ(runtime.lifecycle->transition(LifecyclePhase::Foreground).observed_at_utc_millis, 42);
 
   const PlatformRuntime copy = runtime;
@@ -193,7 +188,7 @@ TEST(GlobalRuntime, LazyDesktopRuntimeThenInstalledOne) {
     out += lazy && *lazy > 1'704'067'200'000 ? "lazy-ok" : "lazy-bad";
     if (!install_global(PlatformRuntime::from_parts(
             std::make_shared<DesktopCapabilityProvider>(), nullptr, nullptr,
-            std::make_shared<FixedClock>(1234), std::make_shared<SystemTimeZoneProvider>(),
+            fixed_clock(1234), std::make_shared<SystemTimeZoneProvider>(),
             std::make_shared<DesktopResourceProbe>(), nullptr))) {
       return out + "|install-failed";
     }

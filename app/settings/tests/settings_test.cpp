@@ -16,7 +16,7 @@ using testing::TempDir;
 
 constexpr std::int64_t kSaveTime = 1760000000000;
 
-Result<std::int64_t> fixed_clock() { return kSaveTime; }
+UtcMillis fixed_clock() { return kSaveTime; }
 
 class Settings : public ::testing::Test {
  protected:
@@ -243,8 +243,8 @@ TEST(SettingsFonts, BuiltInNamesAndCustomFamilies) {
 }
 
 TEST_F(Settings, ClockFailureWritesNothing) {
-  auto broken_clock = []() -> Result<std::int64_t> {
-    return fail("invalid_system_clock", "The system clock is before the Unix epoch: test");
+  auto broken_clock = []() -> UtcMillis {
+    return unexpected(std::string("The system clock is before the Unix epoch: test"));
   };
   auto saved = save_settings(*db_, AppSettingsDto{}, broken_clock);
   ASSERT_FALSE(saved);

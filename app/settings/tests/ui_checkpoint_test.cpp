@@ -20,7 +20,7 @@ const std::string kDeck = "0123456789abcdef0123456789ABCDEF";
 const std::string kDraft = "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
 const std::string kSession = "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb";
 
-Result<std::int64_t> fixed_clock() { return kNow; }
+UtcMillis fixed_clock() { return kNow; }
 
 class Checkpoint : public ::testing::Test {
  protected:

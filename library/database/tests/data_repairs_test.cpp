@@ -18,7 +18,7 @@ constexpr std::int64_t kNow = 1'700'000'000'000;
 const std::string kDocument = "d0000000000000000000000000000001";
 const std::string kStale(64, '0');
 
-const MillisClock kClock = [] { return Expected<std::int64_t, std::string>(kNow); };
+const Clock kClock = [] { return Expected<std::int64_t, std::string>(kNow); };
 
 std::string ledger_row(std::int64_t version, std::string_view name, std::string_view checksum) {
   return "INSERT INTO data_repairs (version, name, checksum, applied_at, changed_rows) VALUES (" +
@@ -292,7 +292,7 @@ TEST_F(DataRepairs, TitlesTheLearnerWroteComeBack) {
   // Times never move backwards.
   add_title_records("Week 3 summary (revised)", "lecture3.pdf", "pdf", "Cell biology basics",
                     "Cell biology basics");
-  const MillisClock early = [] { return Expected<std::int64_t, std::string>(10); };
+  const Clock early = [] { return Expected<std::int64_t, std::string>(10); };
   ASSERT_EQ(*repair_document_artifact_user_edits(db_, early), 1);
   EXPECT_EQ(query_int(db_, "SELECT updated_at FROM documents"), 5000);
   EXPECT_EQ(query_int(db_, "SELECT updated_at FROM document_artifact_metadata"), 9000);
@@ -363,7 +363,7 @@ TEST_F(DataRepairs, AFailedRepairLeavesNoTrace) {
   add_title_records("Week 3 summary (revised)", "lecture3.pdf", "pdf", "Cell biology basics",
                     "Cell biology basics");
   ASSERT_TRUE(apply_required_repairs(db_, 6, kClock).has_value());
-  const MillisClock stopped = [] {
+  const Clock stopped = [] {
     return Expected<std::int64_t, std::string>(unexpected(std::string("The clock stopped.")));
   };
   auto title = apply_required_repairs(db_, 30, stopped);

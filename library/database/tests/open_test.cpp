@@ -30,13 +30,13 @@ class OpenTest : public varnel::testing::LogFixture {
 
   std::filesystem::path library() const { return dir_.file("library.sqlite3"); }
 
-  StepResult<Database> open(const release::ReleaseScripts& scripts, MillisClock clock = {}) {
+  StepResult<Database> open(const release::ReleaseScripts& scripts, Clock clock = {}) {
     return Database::open(library(), OpenOptions{&scripts, std::move(clock)});
   }
-  StepResult<Database> open(MillisClock clock = {}) { return open(*scripts_, std::move(clock)); }
+  StepResult<Database> open(Clock clock = {}) { return open(*scripts_, std::move(clock)); }
 
   // Opens and closes at once; the library must open.
-  void open_and_close(const release::ReleaseScripts& scripts, MillisClock clock = {}) {
+  void open_and_close(const release::ReleaseScripts& scripts, Clock clock = {}) {
     auto db = open(scripts, std::move(clock));
     ASSERT_TRUE(db.has_value()) << db.error();
   }

@@ -211,7 +211,7 @@ INSERT INTO schedule_action_events (id, operation_id, card_id, action, due_befor
   return expand(sql);
 }
 
-const MillisClock kFixedClock = [] { return Expected<std::int64_t, std::string>(1'700'000'000'000); };
+const Clock kFixedClock = [] { return Expected<std::int64_t, std::string>(1'700'000'000'000); };
 
 // Builds the version-5 library with the fixture rows and migrates it to the current release.
 void migrate_fixture(const std::filesystem::path& path) {

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/foundation/utc_clock.hpp"
+#include "app/foundation/clock.hpp"
 
 namespace varnel::testing {
 
