@@ -82,9 +82,10 @@ void BM_ValidateLibraryWith100kNotes(benchmark::State& state) {
     }
   }
   const auto& scripts = release::ReleaseScripts::bundled();
+  const auto& payloads = release::PayloadValidators::none();
   // The expected schema is derived once per process, before the first validation is timed.
   if (problem.empty()) {
-    if (auto first = release::validate_supported_input(*connection, scripts); !first) {
+    if (auto first = release::validate_supported_input(*connection, scripts, payloads); !first) {
       problem = first.error();
     }
   }
@@ -92,7 +93,7 @@ void BM_ValidateLibraryWith100kNotes(benchmark::State& state) {
     state.SkipWithError(problem.c_str());
   } else {
     for (auto _ : state) {
-      auto version = release::validate_supported_input(*connection, scripts);
+      auto version = release::validate_supported_input(*connection, scripts, payloads);
       if (!version) {
         state.SkipWithError(version.error().c_str());
         break;

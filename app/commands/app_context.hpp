@@ -1,9 +1,10 @@
 #pragma once
 
 // The application handle that command adapters and start-up share: the published states, the
-// library session gate, the two command executors, the asynchronous task runtime, the events
-// pushed to the interface and the window operations. One exists per running application; the
-// program has one, tests may build several.
+// library session gate, the two command executors, the asynchronous task runtime, the activity
+// gate and the document task registry, the checks of stored payloads that opening a library
+// runs, the events pushed to the interface and the window operations. One exists per running
+// application; the program has one, tests may build several.
 
 #include <functional>
 #include <memory>
@@ -17,6 +18,9 @@
 
 #include "app/foundation/expected.hpp"
 #include "app/foundation/json.hpp"
+#include "app/foundation/tasks/activity_gate.hpp"
+#include "app/foundation/tasks/document_tasks.hpp"
+#include "library/database/payload_validators.hpp"
 
 namespace varnel::app {
 
@@ -84,6 +88,17 @@ class AppContext {
   const std::shared_ptr<const commands::Router>& router() const { return router_; }
   WindowPort& window() const { return *window_; }
 
+  // Long tasks and library maintenance are admitted here, and document tasks registered here.
+  tasks::ActivityGate& activity_gate() { return gate_; }
+  const tasks::ActivityGate& activity_gate() const { return gate_; }
+  tasks::DocumentTaskRegistry& document_tasks() { return document_tasks_; }
+  const tasks::DocumentTaskRegistry& document_tasks() const { return document_tasks_; }
+
+  // The checks of stored payloads that opening the library runs; their owners register them
+  // before start-up opens the library.
+  library::release::PayloadValidators& payload_validators() { return payload_validators_; }
+  const library::release::PayloadValidators& payload_validators() const { return payload_validators_; }
+
   // Pushes an event to the interface; a failure to deliver is ignored.
   void emit(std::string_view event, const json::Value& payload) const;
 
@@ -109,6 +124,9 @@ class AppContext {
   std::shared_ptr<library_session::Session> session_;
   std::unique_ptr<execution::Dispatcher> dispatcher_;
   std::unique_ptr<commands::TaskRuntime> runtime_;
+  tasks::ActivityGate gate_;
+  tasks::DocumentTaskRegistry document_tasks_{gate_};
+  library::release::PayloadValidators payload_validators_;
 };
 
 using AppHandle = std::shared_ptr<AppContext>;

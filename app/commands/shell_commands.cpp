@@ -1,18 +1,16 @@
 #include "app/commands/shell_commands.hpp"
 
-#include <algorithm>
 #include <chrono>
 
 #include "app/commands/adapter.hpp"
 #include "app/commands/declarations/shell.hpp"
 #include "app/commands/diagnostics.hpp"
 #include "app/foundation/logging.hpp"
-#include "app/foundation/tasks/document_tasks.hpp"
 #include "app/platform/app_paths.hpp"
-#include "app/platform/identifiers.hpp"
 #include "app/platform/runtime.hpp"
 #include "app/settings/settings.hpp"
 #include "app/settings/ui_checkpoint.hpp"
+#include "documents/library/generation_progress.hpp"
 #include "library/database/database.hpp"
 
 namespace varnel::app::commands {
@@ -23,32 +21,6 @@ using library::sqlite::Connection;
 using platform::AppPaths;
 
 constexpr std::chrono::seconds kFlushWait{1};
-
-// The progress of a document's running generation task, or nothing when none runs.
-Result<std::optional<tasks::DocumentTaskProgress>> document_generation_progress(
-    Database& database, std::string document_id) {
-  if (auto valid = platform::validate_entity_id(document_id, "document"); !valid) {
-    return fail(std::move(valid).error());
-  }
-  // Identifiers from the interface may use either letter case; stored ones are lower-case.
-  std::transform(document_id.begin(), document_id.end(), document_id.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  auto exists = database.with_connection([&](Connection& connection) -> Result<bool> {
-    auto statement = connection.prepare("SELECT EXISTS(SELECT 1 FROM documents WHERE id = ?1)");
-    if (!statement) return fail(library::sqlite::database_error(statement.error()));
-    if (auto bound = statement->bind(1, document_id); !bound) {
-      return fail(library::sqlite::database_error(bound.error()));
-    }
-    auto row = statement->step();
-    if (!row) return fail(library::sqlite::database_error(row.error()));
-    auto value = library::sqlite::or_database_error(statement->integer(0));
-    if (!value) return fail(std::move(value).error());
-    return *value != 0;
-  });
-  if (!exists) return fail(std::move(exists).error());
-  if (!*exists) return fail("document_not_found", "That document is no longer in the library.");
-  return tasks::document_task_progress(document_id);
-}
 
 }  // namespace
 
@@ -102,8 +74,13 @@ void register_shell_commands(Router& router) {
   add<shell, "record_webview_diagnostic_batch">(router,
                                                 diagnostics::record_webview_diagnostic_batch);
 
-  add<shell, "get_document_generation_progress">(router, document_generation_progress,
-                                                 state<Database>("database"));
+  add<shell, "get_document_generation_progress">(
+      router,
+      [](AppContext& app, Database& database, std::string document_id) {
+        return documents::document_generation_progress(database, app.document_tasks(),
+                                                       std::move(document_id));
+      },
+      app_handle, state<Database>("database"));
 
   // Neither QR scanning nor USB requests exist on the desktop. Both hold a session lease like
   // every library command before they answer.

@@ -175,7 +175,7 @@ PlatformRuntime runtime(std::string_view application_id) {
   auto capabilities = std::make_shared<DesktopCapabilityProvider>();
   auto external_files = std::make_shared<DesktopExternalFilePort>();
   auto secrets = std::make_shared<KeyringSecretStore>(std::string(application_id));
-  Clock clock = system_utc_now_millis;
+  Clock clock = SystemClock{};
   auto time_zone = std::make_shared<SystemTimeZoneProvider>();
   auto resources = std::make_shared<DesktopResourceProbe>();
   auto share = std::make_shared<UnavailableSystemSharePort>();

@@ -1,11 +1,17 @@
 #pragma once
 
-// The desktop implementations of the stateless ports: time zone, resources, capabilities and
-// sharing. The desktop clock is the system clock (varnel::system_utc_now_millis).
+// The desktop implementations of the stateless ports: clock, time zone, resources, capabilities
+// and sharing.
 
 #include "app/platform/ports.hpp"
 
 namespace varnel::platform {
+
+// The system wall clock (varnel::system_utc_now_millis), as a Clock.
+struct SystemClock {
+  UtcMillis now_utc_millis() const { return system_utc_now_millis(); }
+  UtcMillis operator()() const { return now_utc_millis(); }
+};
 
 // The operating system's local time-zone rules: the zone named by TZ when set, else
 // /etc/localtime; resolved on every call, so a changed TZ takes effect at once.

@@ -56,7 +56,8 @@ WorkerPlan plan_workers(const ResourceSnapshot& resources, std::uint64_t request
                         std::uint64_t active_document_tasks);
 
 // Plans a pool from the process-wide resource probe, the override variable named `variable`
-// (read from the environment) and the document tasks running at the moment of the call.
+// (read from the environment) and the document tasks running at the moment of the call (those
+// of the registry of the task whose work calls it, tasks::active_document_task_count).
 WorkerPlan plan_parallel_workers(std::uint64_t requested, std::uint64_t per_worker_bytes,
                                  std::string_view variable);
 

@@ -166,7 +166,8 @@ Expected<void, std::string> Sequence::run() {
   if (auto text = injected(stage::kUpgradePreflight)) {
     return failure(stage::kUpgradePreflight, *text);
   }
-  const upgrade::Outcome preflight = upgrade::inspect(paths->database_file());
+  const upgrade::Outcome preflight =
+      upgrade::inspect(paths->database_file(), app_.payload_validators());
   if (const auto* refusal = std::get_if<upgrade::Refusal>(&preflight)) {
     return failure(stage::kUpgradePreflight, refusal->message);
   }
@@ -189,7 +190,8 @@ Expected<void, std::string> Sequence::run() {
   if (auto text = injected(staged(stage::kDatabaseOpen))) {
     return failure(staged(stage::kDatabaseOpen), *text);
   }
-  auto database = library::Database::open(paths->database_file());
+  auto database = library::Database::open(
+      paths->database_file(), library::OpenOptions{.payloads = &app_.payload_validators()});
   if (!database) return failure(staged(stage::kDatabaseOpen), database.error());
 
   // 15. Platform runtime, also installed process-wide.

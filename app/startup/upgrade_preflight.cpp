@@ -80,7 +80,8 @@ namespace {
 
 // Inspects the database file, with its log and journal or as the file alone; nothing on disk is
 // created or changed either way.
-Outcome inspect_file(const fs::path& database_file, bool with_log) {
+Outcome inspect_file(const fs::path& database_file, bool with_log,
+                     const library::release::PayloadValidators& payloads) {
   auto connection = Connection::open_untouched(database_file, with_log);
   if (!connection) {
     return Refusal{"Could not inspect the library read-only: " + connection.error().message};
@@ -126,7 +127,7 @@ Outcome inspect_file(const fs::path& database_file, bool with_log) {
     return std::monostate{};
   }
 
-  auto identity = library::schema_identity(*connection);
+  auto identity = library::schema_identity(*connection, payloads);
   if (!identity) return Refusal{identity.error().message};
   if (auto verified = verify_integrity(*connection); !verified) return Refusal{verified.error()};
   return UpgradePlan{identity->lineage, identity->version,
@@ -136,7 +137,7 @@ Outcome inspect_file(const fs::path& database_file, bool with_log) {
 
 }  // namespace
 
-Outcome inspect(const fs::path& database_file) {
+Outcome inspect(const fs::path& database_file, const library::release::PayloadValidators& payloads) {
   Entry log;      // "-wal"
   Entry index;    // "-shm"
   Entry journal;  // "-journal"
@@ -171,13 +172,13 @@ Outcome inspect(const fs::path& database_file) {
   // A log or journal with content holds what the file alone does not show; SQLite discards one
   // beside an empty file. Without one, the file alone is the library.
   const bool log_counts = database->size > 0 && (log.size > 0 || journal.size > 0);
-  if (!log_counts) return inspect_file(database_file, false);
-  Outcome with_log = inspect_file(database_file, true);
+  if (!log_counts) return inspect_file(database_file, false, payloads);
+  Outcome with_log = inspect_file(database_file, true, payloads);
   const auto* refused = std::get_if<Refusal>(&with_log);
   if (refused == nullptr || log.size == 0) return with_log;
   // Refused with its write-ahead log but sound without it: the log is the cause, whatever it
   // made the library look like (another database's log can make it look like anything).
-  if (std::holds_alternative<Refusal>(inspect_file(database_file, false))) return with_log;
+  if (std::holds_alternative<Refusal>(inspect_file(database_file, false, payloads))) return with_log;
   const std::string name = database_file.filename().string() + "-wal";
   return Refusal{"The write-ahead log " + name + " beside the library does not belong to it: the "
                  "library file alone is sound, but read with that log it is refused (" +

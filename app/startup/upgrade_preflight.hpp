@@ -15,6 +15,7 @@
 
 #include "app/foundation/json.hpp"
 #include "app/foundation/json_record.hpp"
+#include "library/database/payload_validators.hpp"
 #include "library/database/sqlite.hpp"
 
 namespace varnel::app::startup::upgrade {
@@ -44,8 +45,10 @@ struct Refusal {
 // No upgrade (monostate: a fresh library or one at the current release), a plan, or a refusal.
 using Outcome = std::variant<std::monostate, UpgradePlan, Refusal>;
 
-// Inspects the library database file ("library.sqlite3") and what lies beside it.
-Outcome inspect(const std::filesystem::path& database_file);
+// Inspects the library database file ("library.sqlite3") and what lies beside it; a library
+// that needs an upgrade is validated with the installed payload checks.
+Outcome inspect(const std::filesystem::path& database_file,
+                const library::release::PayloadValidators& payloads);
 
 // SQLite's integrity check, then the foreign-key check, on an open read-only connection. The
 // error is the refusal message.

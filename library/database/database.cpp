@@ -46,7 +46,8 @@ std::int64_t saturating_millis(std::chrono::steady_clock::duration d) {
 // library is already current.
 StepResult<bool> validate_before_writing(sqlite::Connection& connection,
                                          const DatabaseLineage& lineage,
-                                         const release::ReleaseScripts& scripts) {
+                                         const release::ReleaseScripts& scripts,
+                                         const release::PayloadValidators& payloads) {
   switch (lineage.kind) {
     case LineageKind::kEmpty: {
       auto version = read_user_version(connection);
@@ -58,7 +59,7 @@ StepResult<bool> validate_before_writing(sqlite::Connection& connection,
       return false;
     }
     case LineageKind::kRelease: {
-      auto version = release::validate_supported_input(connection, scripts);
+      auto version = release::validate_supported_input(connection, scripts, payloads);
       if (!version) return unexpected(std::move(version).error());
       if (auto ok = verify_integrity(connection); !ok) return unexpected(std::move(ok).error());
       return *version == scripts.current_version();
@@ -97,22 +98,22 @@ StepResult<void> configure(sqlite::Connection& connection) {
 // created or migrated.
 StepResult<bool> bring_to_current(sqlite::Connection& connection, const DatabaseLineage& lineage,
                                   bool current, const release::ReleaseScripts& scripts,
-                                  const Clock& clock) {
+                                  const Clock& clock, const release::PayloadValidators& payloads) {
   if (lineage.kind == LineageKind::kEmpty) {
-    if (auto ok = release::initialize_fresh(connection, scripts, clock); !ok) {
+    if (auto ok = release::initialize_fresh(connection, scripts, clock, payloads); !ok) {
       return unexpected(std::move(ok).error());
     }
-    if (auto ok = release::validate_input(connection, scripts); !ok) {
+    if (auto ok = release::validate_input(connection, scripts, payloads); !ok) {
       return unexpected(std::move(ok).error());
     }
     if (auto ok = verify_integrity(connection); !ok) return unexpected(std::move(ok).error());
     return true;
   }
   if (!current) {
-    auto applied = release::apply_migrations_through(connection, scripts, clock);
+    auto applied = release::apply_migrations_through(connection, scripts, clock, payloads);
     if (!applied) return unexpected(std::move(applied).error());
     if (*applied) {
-      if (auto ok = release::validate_input(connection, scripts); !ok) {
+      if (auto ok = release::validate_input(connection, scripts, payloads); !ok) {
         return unexpected(std::move(ok).error());
       }
       if (auto ok = verify_integrity(connection); !ok) return unexpected(std::move(ok).error());
@@ -146,6 +147,8 @@ StepResult<Database> Database::open(const std::filesystem::path& path, const Ope
   const release::ReleaseScripts& scripts =
       options.scripts != nullptr ? *options.scripts : release::ReleaseScripts::bundled();
   const Clock clock = options.clock ? options.clock : Clock(utc_now_millis);
+  const release::PayloadValidators& payloads =
+      options.payloads != nullptr ? *options.payloads : release::PayloadValidators::none();
 
   logging::emit(logging::LogLevel::Debug, "database.connection", "database_open_started",
                 "The local SQLite database is being opened.",
@@ -173,11 +176,11 @@ StepResult<Database> Database::open(const std::filesystem::path& path, const Ope
   auto lineage = inspect_lineage(*connection);
   if (!lineage) return unexpected(std::move(lineage).error());
   // No pragma is set yet, so these reads run with SQLite's default busy timeout of zero.
-  auto current = validate_before_writing(*connection, *lineage, scripts);
+  auto current = validate_before_writing(*connection, *lineage, scripts, payloads);
   if (!current) return unexpected(std::move(current).error());
 
   if (auto ok = configure(*connection); !ok) return unexpected(std::move(ok).error());
-  auto migrated = bring_to_current(*connection, *lineage, *current, scripts, clock);
+  auto migrated = bring_to_current(*connection, *lineage, *current, scripts, clock, payloads);
   if (!migrated) return unexpected(std::move(migrated).error());
   // The file now holds exactly the release schema, so every statement from here on is one of
   // this program's, and its work grows with the library, not with the file it opened.
@@ -200,6 +203,7 @@ bool Database::poisoned() const { return shared_->mutex.poisoned(); }
 // ---------------------------------------------------------------------------------------------
 
 Result<void> validate_backup_lineage(sqlite::Connection& connection,
+                                     const release::PayloadValidators& payloads,
                                      const release::ReleaseScripts& scripts) {
   // A snapshot is a file from elsewhere: nothing its schema names may run unchecked.
   if (auto hardened = connection.harden_for_untrusted_file(); !hardened) {
@@ -210,7 +214,7 @@ Result<void> validate_backup_lineage(sqlite::Connection& connection,
   if (!lineage) return fail("invalid_backup", std::move(lineage).error());
   switch (lineage->kind) {
     case LineageKind::kRelease: {
-      auto version = release::validate_supported_input(connection, scripts);
+      auto version = release::validate_supported_input(connection, scripts, payloads);
       if (!version) return fail("invalid_backup", std::move(version).error());
       return {};
     }
@@ -228,8 +232,9 @@ Result<void> validate_backup_lineage(sqlite::Connection& connection,
 }
 
 Result<SchemaIdentity> schema_identity(sqlite::Connection& connection,
+                                       const release::PayloadValidators& payloads,
                                        const release::ReleaseScripts& scripts) {
-  if (auto valid = validate_backup_lineage(connection, scripts); !valid) {
+  if (auto valid = validate_backup_lineage(connection, payloads, scripts); !valid) {
     return fail(std::move(valid).error());
   }
   auto statement =

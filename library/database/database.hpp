@@ -22,6 +22,7 @@
 #include "app/foundation/poisonable_mutex.hpp"
 #include "app/foundation/clock.hpp"
 #include "library/database/lineage.hpp"
+#include "library/database/payload_validators.hpp"
 #include "library/database/release_scripts.hpp"
 #include "library/database/sqlite.hpp"
 #include "library/database/step_result.hpp"
@@ -38,6 +39,9 @@ struct OpenOptions {
   const release::ReleaseScripts* scripts = nullptr;
   // The clock of ledger rows; empty means the process clock.
   Clock clock;
+  // The checks of stored payloads that every validation runs; null means none. The
+  // application passes its own set (app::AppContext::payload_validators).
+  const release::PayloadValidators* payloads = nullptr;
 };
 
 namespace detail {
@@ -113,12 +117,15 @@ struct SchemaIdentity {
 };
 
 Result<SchemaIdentity> schema_identity(sqlite::Connection& connection,
+                                       const release::PayloadValidators& payloads,
                                        const release::ReleaseScripts& scripts =
                                            release::ReleaseScripts::bundled());
 
-// Succeeds when a backup snapshot belongs to a lineage this build can restore; otherwise the
-// CommandError "invalid_backup". Reads only.
+// Succeeds when a backup snapshot belongs to a lineage this build can restore and passes its
+// validation (payloads: the installed payload checks); otherwise the CommandError
+// "invalid_backup". Reads only.
 Result<void> validate_backup_lineage(sqlite::Connection& connection,
+                                     const release::PayloadValidators& payloads,
                                      const release::ReleaseScripts& scripts =
                                          release::ReleaseScripts::bundled());
 

@@ -6,16 +6,6 @@ namespace varnel::library::release {
 
 namespace {
 
-struct Registry {
-  std::mutex mutex;
-  std::array<PayloadValidator, kAllPayloadChecks.size()> validators;
-};
-
-Registry& registry() {
-  static Registry* const instance = new Registry();  // lives until the process exits
-  return *instance;
-}
-
 std::size_t slot(PayloadCheck check) { return static_cast<std::size_t>(check); }
 
 }  // namespace
@@ -34,29 +24,30 @@ std::string_view payload_check_name(PayloadCheck check) {
   return "unknown";
 }
 
-void register_payload_validator(PayloadCheck check, PayloadValidator validator) {
-  Registry& r = registry();
-  std::lock_guard lock(r.mutex);
-  r.validators[slot(check)] = std::move(validator);
+const PayloadValidators& PayloadValidators::none() {
+  static const PayloadValidators* const empty = new PayloadValidators();
+  return *empty;
 }
 
-std::vector<PayloadCheck> missing_payload_validators() {
-  Registry& r = registry();
-  std::lock_guard lock(r.mutex);
+void PayloadValidators::install(PayloadCheck check, PayloadValidator validator) {
+  std::lock_guard lock(mutex_);
+  validators_[slot(check)] = std::move(validator);
+}
+
+std::vector<PayloadCheck> PayloadValidators::missing() const {
+  std::lock_guard lock(mutex_);
   std::vector<PayloadCheck> missing;
   for (PayloadCheck check : kAllPayloadChecks) {
-    if (!r.validators[slot(check)]) missing.push_back(check);
+    if (!validators_[slot(check)]) missing.push_back(check);
   }
   return missing;
 }
 
-StepResult<void> run_payload_validator(PayloadCheck check, sqlite::Connection& connection) {
+StepResult<void> PayloadValidators::run(PayloadCheck check, sqlite::Connection& connection) const {
   PayloadValidator validator;
   {
-    // Copied out so that a check never runs under the registry's lock.
-    Registry& r = registry();
-    std::lock_guard lock(r.mutex);
-    validator = r.validators[slot(check)];
+    std::lock_guard lock(mutex_);
+    validator = validators_[slot(check)];
   }
   if (!validator) return {};
   return validator(connection);

@@ -1,15 +1,18 @@
 #pragma once
 
-// The checks of stored payloads that release validation runs, registered by the subsystems that
-// own the payloads. The database core knows which checks exist and in which order they run;
-// each owner registers its check at start-up, before the library is opened.
+// The checks of stored payloads that release validation runs, installed by the subsystems that
+// own the payloads. The database core knows which checks exist and in which order they run; the
+// running application keeps one set (app::AppContext::payload_validators), in which each owner
+// installs its check at start-up, before the library is opened, and every validation of a
+// library or a snapshot file is given that set.
 //
-// A check that is not registered is skipped. The application must register all of them before
-// it opens the library; missing_payload_validators() lets start-up and tests see which are not.
+// A check that is not installed is skipped. The application must install all of them before it
+// opens the library; missing() lets start-up and tests see which are not.
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -44,13 +47,28 @@ std::string_view payload_check_name(PayloadCheck check);
 // Reads only. A failure is the sentence that refuses the library.
 using PayloadValidator = std::function<StepResult<void>(sqlite::Connection&)>;
 
-// Installs (or, with an empty function, removes) the check. Safe from any thread.
-void register_payload_validator(PayloadCheck check, PayloadValidator validator);
+class PayloadValidators {
+ public:
+  PayloadValidators() = default;
+  PayloadValidators(const PayloadValidators&) = delete;
+  PayloadValidators& operator=(const PayloadValidators&) = delete;
 
-// The checks nobody has registered, in running order.
-std::vector<PayloadCheck> missing_payload_validators();
+  // An empty set, for code that validates a file without the application (tools, tests).
+  static const PayloadValidators& none();
 
-// Runs the check when it is registered; success when it is not.
-StepResult<void> run_payload_validator(PayloadCheck check, sqlite::Connection& connection);
+  // Installs (or, with an empty function, removes) the check. Safe from any thread.
+  void install(PayloadCheck check, PayloadValidator validator);
+
+  // The checks nobody has installed, in running order.
+  std::vector<PayloadCheck> missing() const;
+
+  // Runs the check when it is installed; success when it is not. The check runs outside the
+  // set's lock.
+  StepResult<void> run(PayloadCheck check, sqlite::Connection& connection) const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::array<PayloadValidator, kAllPayloadChecks.size()> validators_;
+};
 
 }  // namespace varnel::library::release

@@ -103,7 +103,8 @@ StepResult<void> write_release_ledger(sqlite::Connection& connection, const Rele
 }
 
 StepResult<void> apply_migration(sqlite::Connection& connection, const ReleaseScripts& scripts,
-                                 const ReleaseMigration& migration, const Clock& clock) {
+                                 const ReleaseMigration& migration, const Clock& clock,
+                                 const PayloadValidators& payloads) {
   const std::string version = std::to_string(migration.version);
   if (script_checksum(migration.sql) != migration.checksum) {
     return unexpected("Bundled release migration " + version + " checksum mismatch.");
@@ -122,14 +123,14 @@ StepResult<void> apply_migration(sqlite::Connection& connection, const ReleaseSc
     return unexpected(with_error("Could not set release SQLite user_version to " + version + ": ",
                                  stamped.error()));
   }
-  if (auto valid = validate_supported_input(connection, scripts); !valid) {
+  if (auto valid = validate_supported_input(connection, scripts, payloads); !valid) {
     return unexpected(std::move(valid).error());
   }
   return verify_integrity(connection);
 }
 
 StepResult<void> initialize_fresh(sqlite::Connection& connection, const ReleaseScripts& scripts,
-                                  const Clock& clock) {
+                                  const Clock& clock, const PayloadValidators& payloads) {
   // The bytes must be the ones the build hashed; a library stamped with other bytes could never
   // be validated again.
   if (script_checksum(scripts.baseline_sql()) != scripts.baseline_checksum()) {
@@ -143,17 +144,18 @@ StepResult<void> initialize_fresh(sqlite::Connection& connection, const ReleaseS
       return unexpected(with_error("Could not create the Varnel 0.1 release schema: ", ran.error()));
     }
     if (auto written = write_release_ledger(connection, scripts, clock); !written) return written;
-    auto version = validate_supported_input(connection, scripts);
+    auto version = validate_supported_input(connection, scripts, payloads);
     if (!version) return unexpected(std::move(version).error());
     if (*version != 1) {
       return unexpected(std::string("The staged release baseline has an unexpected schema version."));
     }
     for (const auto& migration : scripts.migrations()) {
-      if (auto applied = apply_migration(connection, scripts, migration, clock); !applied) {
+      if (auto applied = apply_migration(connection, scripts, migration, clock, payloads);
+          !applied) {
         return applied;
       }
     }
-    if (auto valid = validate_input(connection, scripts); !valid) return valid;
+    if (auto valid = validate_input(connection, scripts, payloads); !valid) return valid;
     if (auto committed = connection.execute("COMMIT"); !committed) {
       return unexpected(with_error("Could not commit the Varnel 0.1 release schema: ",
                                    committed.error()));
@@ -166,8 +168,9 @@ StepResult<void> initialize_fresh(sqlite::Connection& connection, const ReleaseS
 }
 
 StepResult<bool> apply_migrations_through(sqlite::Connection& connection,
-                                          const ReleaseScripts& scripts, const Clock& clock) {
-  auto start = validate_supported_input(connection, scripts);
+                                          const ReleaseScripts& scripts, const Clock& clock,
+                                          const PayloadValidators& payloads) {
+  auto start = validate_supported_input(connection, scripts, payloads);
   if (!start) return unexpected(std::move(start).error());
   const std::int64_t from = *start;
   bool applied_any = false;
@@ -179,7 +182,8 @@ StepResult<bool> apply_migrations_through(sqlite::Connection& connection,
       return unexpected(
           with_error("Could not begin release migration " + version + ": ", transaction.error()));
     }
-    if (auto applied = apply_migration(connection, scripts, migration, clock); !applied) {
+    if (auto applied = apply_migration(connection, scripts, migration, clock, payloads);
+        !applied) {
       transaction->rollback();
       return unexpected(std::move(applied).error());
     }
@@ -189,7 +193,7 @@ StepResult<bool> apply_migrations_through(sqlite::Connection& connection,
     }
     applied_any = true;
   }
-  auto end = validate_supported_input(connection, scripts);
+  auto end = validate_supported_input(connection, scripts, payloads);
   if (!end) return unexpected(std::move(end).error());
   if (*end != scripts.current_version()) {
     return unexpected("This release database is schema " + std::to_string(*end) + "; schema " +

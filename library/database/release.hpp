@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/foundation/clock.hpp"
+#include "library/database/payload_validators.hpp"
 #include "library/database/release_scripts.hpp"
 #include "library/database/sqlite.hpp"
 #include "library/database/step_result.hpp"
@@ -22,19 +23,22 @@ namespace varnel::library::release {
 
 // Creates the whole current schema in one immediate transaction: baseline, ledger, every
 // migration. On failure the file is left as empty as it was. The pragmas must already be set.
+// Each validation on the way runs the installed payload checks.
 StepResult<void> initialize_fresh(sqlite::Connection& connection, const ReleaseScripts& scripts,
-                                  const Clock& clock);
+                                  const Clock& clock, const PayloadValidators& payloads);
 
 // Brings a release library up to scripts.current_version(), one committed transaction per
 // migration, so an interrupted run resumes from the last committed version. True when at
 // least one migration was applied.
 StepResult<bool> apply_migrations_through(sqlite::Connection& connection,
-                                          const ReleaseScripts& scripts, const Clock& clock);
+                                          const ReleaseScripts& scripts, const Clock& clock,
+                                          const PayloadValidators& payloads);
 
 // Applies one migration inside the caller's open transaction: checksum check, the script, the
 // ledger row, user_version, then the full release validation and the integrity check.
 StepResult<void> apply_migration(sqlite::Connection& connection, const ReleaseScripts& scripts,
-                                 const ReleaseMigration& migration, const Clock& clock);
+                                 const ReleaseMigration& migration, const Clock& clock,
+                                 const PayloadValidators& payloads);
 
 // Stamps the schema the connection holds as the release baseline (lineage, ledger row 1,
 // user_version 1), discarding legacy ledger and repair rows. Runs inside the caller's

@@ -238,12 +238,13 @@ StepResult<bool> table_matches(const ReleaseScripts& scripts, std::int64_t versi
 }
 
 StepResult<void> check_migration(sqlite::Connection& connection, const ReleaseScripts& scripts,
-                                 std::int64_t current, const MigrationCheck& check) {
+                                 std::int64_t current, const MigrationCheck& check,
+                                 const PayloadValidators& payloads) {
   switch (check.kind) {
     case MigrationCheckKind::kSelectionReceipts:
-      return validate_selection_receipt_schema(connection, scripts, current);
+      return validate_selection_receipt_schema(connection, scripts, current, payloads);
     case MigrationCheckKind::kDeckMergeReceipts:
-      return deck_merge::validate_schema(connection, scripts, current);
+      return deck_merge::validate_schema(connection, scripts, current, payloads);
     case MigrationCheckKind::kAdditiveTable:
       return validate_additive_table(connection, scripts, current, check.version, check.table,
                                      check.label);
@@ -257,7 +258,8 @@ StepResult<void> check_migration(sqlite::Connection& connection, const ReleaseSc
 
 StepResult<void> validate_selection_receipt_schema(sqlite::Connection& connection,
                                                    const ReleaseScripts& scripts,
-                                                   std::int64_t current) {
+                                                   std::int64_t current,
+                                                   const PayloadValidators& payloads) {
   auto stored = stored_table_sql(connection, "selection_deck_operations");
   if (!stored) return unexpected(std::move(stored).error());
   if (!*stored) {
@@ -272,7 +274,7 @@ StepResult<void> validate_selection_receipt_schema(sqlite::Connection& connectio
   if (!*matches) {
     return unexpected(std::string("The selection-deck receipt schema does not match this build."));
   }
-  return run_payload_validator(PayloadCheck::kSelectionDeckReceipts, connection);
+  return payloads.run(PayloadCheck::kSelectionDeckReceipts, connection);
 }
 
 StepResult<void> validate_additive_table(sqlite::Connection& connection,
@@ -301,13 +303,13 @@ StepResult<void> validate_additive_table(sqlite::Connection& connection,
 namespace deck_merge {
 
 StepResult<void> validate_schema(sqlite::Connection& connection, const ReleaseScripts& scripts,
-                                 std::int64_t current) {
+                                 std::int64_t current, const PayloadValidators& payloads) {
   if (auto ok = validate_additive_table(connection, scripts, current, 3, "deck_merge_operations",
                                         "deck-merge receipt");
       !ok) {
     return ok;
   }
-  if (current > 2) return run_payload_validator(PayloadCheck::kDeckMergeReceipts, connection);
+  if (current > 2) return payloads.run(PayloadCheck::kDeckMergeReceipts, connection);
   return {};
 }
 
@@ -342,7 +344,8 @@ StepResult<void> validate_whole_schema(sqlite::Connection& connection,
 }
 
 StepResult<std::int64_t> validate_supported_input(sqlite::Connection& connection,
-                                                  const ReleaseScripts& scripts) {
+                                                  const ReleaseScripts& scripts,
+                                                  const PayloadValidators& payloads) {
   if (auto ok = check_ledger_tables(connection); !ok) return unexpected(std::move(ok).error());
   if (auto ok = check_lineage(connection); !ok) return unexpected(std::move(ok).error());
   auto version = check_version(connection, scripts);
@@ -360,7 +363,8 @@ StepResult<std::int64_t> validate_supported_input(sqlite::Connection& connection
   // Every migration's objects are checked whether or not the library has reached it: above
   // the library's version they prove that none of the migration's changes exist yet.
   for (const auto& migration : scripts.migrations()) {
-    if (auto ok = check_migration(connection, scripts, current, check_of(migration)); !ok) {
+    if (auto ok = check_migration(connection, scripts, current, check_of(migration), payloads);
+        !ok) {
       return unexpected(std::move(ok).error());
     }
   }
@@ -372,15 +376,16 @@ StepResult<std::int64_t> validate_supported_input(sqlite::Connection& connection
        {PayloadCheck::kNotesAndAttempts, PayloadCheck::kKnowledgeRecords,
         PayloadCheck::kCanonicalEvidence, PayloadCheck::kImageSetRepository,
         PayloadCheck::kImageSetCache, PayloadCheck::kImageSetStorage}) {
-    if (auto ok = run_payload_validator(check, connection); !ok) {
+    if (auto ok = payloads.run(check, connection); !ok) {
       return unexpected(std::move(ok).error());
     }
   }
   return current;
 }
 
-StepResult<void> validate_input(sqlite::Connection& connection, const ReleaseScripts& scripts) {
-  auto version = validate_supported_input(connection, scripts);
+StepResult<void> validate_input(sqlite::Connection& connection, const ReleaseScripts& scripts,
+                                const PayloadValidators& payloads) {
+  auto version = validate_supported_input(connection, scripts, payloads);
   if (!version) return unexpected(std::move(version).error());
   if (*version != scripts.current_version()) {
     return unexpected("This release database is schema " + std::to_string(*version) + "; schema " +
@@ -391,8 +396,9 @@ StepResult<void> validate_input(sqlite::Connection& connection, const ReleaseScr
 }
 
 StepResult<void> validate_baseline_input(sqlite::Connection& connection,
-                                         const ReleaseScripts& scripts) {
-  auto version = validate_supported_input(connection, scripts);
+                                         const ReleaseScripts& scripts,
+                                         const PayloadValidators& payloads) {
+  auto version = validate_supported_input(connection, scripts, payloads);
   if (!version) return unexpected(std::move(version).error());
   if (*version != 1) {
     return unexpected(std::string("The staged release baseline has an unexpected schema version."));

@@ -12,29 +12,35 @@
 #include <cstdint>
 #include <string_view>
 
+#include "library/database/payload_validators.hpp"
 #include "library/database/release_scripts.hpp"
 #include "library/database/sqlite.hpp"
 #include "library/database/step_result.hpp"
 
 namespace varnel::library::release {
 
-// The release version (1 to scripts.current_version()) of a library that passes every check.
+// The release version (1 to scripts.current_version()) of a library that passes every check,
+// the installed payload checks included.
 StepResult<std::int64_t> validate_supported_input(sqlite::Connection& connection,
-                                                  const ReleaseScripts& scripts);
+                                                  const ReleaseScripts& scripts,
+                                                  const PayloadValidators& payloads);
 
 // The same, requiring the current version.
-StepResult<void> validate_input(sqlite::Connection& connection, const ReleaseScripts& scripts);
+StepResult<void> validate_input(sqlite::Connection& connection, const ReleaseScripts& scripts,
+                                const PayloadValidators& payloads);
 
 // The same, requiring version 1 (a freshly stamped baseline).
 StepResult<void> validate_baseline_input(sqlite::Connection& connection,
-                                         const ReleaseScripts& scripts);
+                                         const ReleaseScripts& scripts,
+                                         const PayloadValidators& payloads);
 
 // The receipt table of "save selection as deck" (migration 2) at version current: absent at
-// version 1, otherwise exactly as migration 2 creates it, followed by the registered check of
+// version 1, otherwise exactly as migration 2 creates it, followed by the installed check of
 // its stored receipts. SQLite failures are returned as SQLite's own text.
 StepResult<void> validate_selection_receipt_schema(sqlite::Connection& connection,
                                                    const ReleaseScripts& scripts,
-                                                   std::int64_t current);
+                                                   std::int64_t current,
+                                                   const PayloadValidators& payloads);
 
 // A table that migration `migration` adds and nothing changes later: absent below that version,
 // otherwise with the CREATE TABLE text the migration gives it. label names it in failure texts.
@@ -46,7 +52,7 @@ StepResult<void> validate_additive_table(sqlite::Connection& connection,
 namespace deck_merge {
 // The deck-merge receipt table (migration 3) and, from version 3, its stored receipts.
 StepResult<void> validate_schema(sqlite::Connection& connection, const ReleaseScripts& scripts,
-                                 std::int64_t current);
+                                 std::int64_t current, const PayloadValidators& payloads);
 }  // namespace deck_merge
 
 // Every object of the library (baseline objects included) equals what the scripts make at

@@ -50,11 +50,6 @@ void ActivityGuard::release() {
 
 ActivityGate::ActivityGate() : state_(std::make_shared<ActivityGuard::GateState>()) {}
 
-ActivityGate& ActivityGate::process() {
-  static ActivityGate* gate = new ActivityGate();  // never destroyed: guards may outlive statics
-  return *gate;
-}
-
 Result<ActivityGuard> ActivityGate::enter(bool maintenance) {
   auto lock = state_->mutex.lock();
   if (!lock) return fail(gate_unavailable());

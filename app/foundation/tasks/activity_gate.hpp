@@ -4,6 +4,7 @@
 // synchronisation, ...) and library maintenance (restore, backup, clearing the semantic index,
 // tutor memory changes) never overlap. Any number of tasks may hold admissions together, or
 // exactly one maintenance operation. Nobody waits at the gate: a refusal is returned at once.
+// The running application has one gate, in its context (app::AppContext::activity_gate).
 
 #include <cstdint>
 #include <functional>
@@ -49,11 +50,8 @@ class MaintenanceGuard {
 
 class ActivityGate {
  public:
-  // A gate of its own (the process shares process()).
+  // A fresh gate. Copies share it (its state lives as long as any copy or guard).
   ActivityGate();
-
-  // The one gate of the process.
-  static ActivityGate& process();
 
   // Admits a task or the one maintenance operation. Refusals: "learning_maintenance_busy"
   // while maintenance runs, or when maintenance asks while tasks run;
@@ -66,7 +64,7 @@ class ActivityGate {
   // when the gate is idle, never under its lock) the library session holds a lease.
   bool has_active_work(const std::function<bool()>& has_active_requests) const;
 
-  // Breaks the gate for the rest of the process: admissions are refused and has_active_work()
+  // Breaks the gate for good: admissions are refused and has_active_work()
   // answers true. For a holder that finds the gate's state inconsistent, and for tests.
   void poison();
 

@@ -6,6 +6,7 @@
 namespace varnel::tasks {
 
 struct ActiveDocumentTask::Shared {
+  std::weak_ptr<DocumentRegistration::RegistryState> registry;
   std::string document_id;
   CancellationSignal signal;
   mutable PoisonableMutex progress_mutex;
@@ -31,6 +32,13 @@ bool starts_provider_conversation(std::string_view phase) {
 }
 
 thread_local const ActiveDocumentTask* t_current_task = nullptr;
+
+// A broken registry counts one task, so that nobody concludes "free to use every worker".
+std::uint64_t count_of(DocumentRegistration::RegistryState& registry) {
+  auto lock = registry.mutex.lock();
+  if (!lock) return 1;
+  return registry.tasks.size();
+}
 
 }  // namespace
 
@@ -76,12 +84,7 @@ void DocumentRegistration::release() {
 DocumentTaskRegistry::DocumentTaskRegistry(ActivityGate gate)
     : state_(std::make_shared<DocumentRegistration::RegistryState>()), gate_(std::move(gate)) {}
 
-DocumentTaskRegistry& DocumentTaskRegistry::process() {
-  static DocumentTaskRegistry* registry = new DocumentTaskRegistry(ActivityGate::process());
-  return *registry;
-}
-
-Result<ReservedDocumentTask> DocumentTaskRegistry::reserve(std::string_view document_id) {
+Result<ReservedDocumentTask> DocumentTaskRegistry::reserve_document_task(std::string_view document_id) {
   auto admission = gate_.enter_task();
   if (!admission) return fail(std::move(admission).error());
   // Every refusal below drops the admission on the way out.
@@ -94,6 +97,7 @@ Result<ReservedDocumentTask> DocumentTaskRegistry::reserve(std::string_view docu
   if (!now) return fail("invalid_system_clock", std::move(now).error());
 
   auto shared = std::make_shared<ActiveDocumentTask::Shared>();
+  shared->registry = state_;
   shared->document_id = std::string(document_id);
   shared->progress.started_at = *now;
   shared->progress.phase_started_at = *now;
@@ -103,7 +107,7 @@ Result<ReservedDocumentTask> DocumentTaskRegistry::reserve(std::string_view docu
   return ReservedDocumentTask(std::move(*admission), std::move(task), std::move(registration));
 }
 
-Result<void> DocumentTaskRegistry::cancel(std::string_view document_id) {
+Result<void> DocumentTaskRegistry::cancel_document_task(std::string_view document_id) {
   auto lock = state_->mutex.lock();
   if (!lock) return fail(registry_unavailable());
   auto it = state_->tasks.find(document_id);
@@ -114,7 +118,7 @@ Result<void> DocumentTaskRegistry::cancel(std::string_view document_id) {
   return {};
 }
 
-std::optional<DocumentTaskProgress> DocumentTaskRegistry::progress(std::string_view document_id) const {
+std::optional<DocumentTaskProgress> DocumentTaskRegistry::document_task_progress(std::string_view document_id) const {
   auto lock = state_->mutex.lock();
   if (!lock) return std::nullopt;
   auto it = state_->tasks.find(document_id);
@@ -122,28 +126,24 @@ std::optional<DocumentTaskProgress> DocumentTaskRegistry::progress(std::string_v
   return it->second.progress();
 }
 
-bool DocumentTaskRegistry::is_active(std::string_view document_id) const {
+bool DocumentTaskRegistry::is_document_task_active(std::string_view document_id) const {
   auto lock = state_->mutex.lock();
   return lock && state_->tasks.contains(document_id);
 }
 
-bool DocumentTaskRegistry::is_canceled(std::string_view document_id) const {
+bool DocumentTaskRegistry::is_document_task_canceled(std::string_view document_id) const {
   auto lock = state_->mutex.lock();
   if (!lock) return false;
   auto it = state_->tasks.find(document_id);
   return it != state_->tasks.end() && it->second.signal().is_canceled();
 }
 
-bool DocumentTaskRegistry::has_active_tasks() const {
+bool DocumentTaskRegistry::has_active_document_tasks() const {
   auto lock = state_->mutex.lock();
   return lock && !state_->tasks.empty();
 }
 
-std::uint64_t DocumentTaskRegistry::active_count() const {
-  auto lock = state_->mutex.lock();
-  if (!lock) return 1;
-  return state_->tasks.size();
-}
+std::uint64_t DocumentTaskRegistry::active_document_task_count() const { return count_of(*state_); }
 
 void DocumentTaskRegistry::poison() { state_->mutex.poison(); }
 
@@ -171,30 +171,15 @@ void run_reserved_document_task_boxed(ReservedDocumentTask reserved, const std::
   if (auto slot = reserved.task().generation_slot(); slot && slot->operation) slot->operation->finish(outcome);
 }
 
-// ---------------------------------------------------------------------------------------------
-// The process-wide registry
-
-Result<ReservedDocumentTask> reserve_document_task(std::string_view document_id) {
-  return DocumentTaskRegistry::process().reserve(document_id);
-}
-Result<void> cancel_document_task(std::string_view document_id) {
-  return DocumentTaskRegistry::process().cancel(document_id);
-}
-std::optional<DocumentTaskProgress> document_task_progress(std::string_view document_id) {
-  return DocumentTaskRegistry::process().progress(document_id);
-}
-bool is_document_task_active(std::string_view document_id) {
-  return DocumentTaskRegistry::process().is_active(document_id);
-}
-bool is_document_task_canceled(std::string_view document_id) {
-  return DocumentTaskRegistry::process().is_canceled(document_id);
-}
-bool has_active_document_tasks() { return DocumentTaskRegistry::process().has_active_tasks(); }
-std::uint64_t active_document_task_count() { return DocumentTaskRegistry::process().active_count(); }
-
 std::optional<CancellationSignal> current_signal() {
   if (t_current_task == nullptr) return std::nullopt;
   return t_current_task->signal();
+}
+
+std::uint64_t active_document_task_count() {
+  if (t_current_task == nullptr) return 0;
+  auto registry = t_current_task->shared_->registry.lock();
+  return registry ? count_of(*registry) : 0;
 }
 
 void set_current_task_phase_range(std::string_view phase, const PhaseRange& range) {

@@ -4,7 +4,8 @@
 // study guide, editing an image set). The registry allows at most one task per document, gives
 // each a CancellationSignal and a live progress record, and makes the running task visible to
 // the code inside its work (so that AI requests deep inside can account on it) through a
-// binding to the worker thread.
+// binding to the worker thread. The running application has one registry, in its context
+// (app::AppContext::document_tasks); code inside a task reaches its task through that binding.
 //
 // Locks: the registry mutex may be taken before a task's progress mutex, never the reverse.
 
@@ -146,6 +147,7 @@ class ActiveDocumentTask {
 
  private:
   friend class DocumentTaskRegistry;
+  friend std::uint64_t active_document_task_count();
   struct Shared;
   explicit ActiveDocumentTask(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
   std::shared_ptr<Shared> shared_;
@@ -160,9 +162,11 @@ class DocumentRegistration {
   ~DocumentRegistration() { release(); }
   void release();
 
+  // The registry's map and lock, shared by the registry, its registrations and its tasks.
+  struct RegistryState;
+
  private:
   friend class DocumentTaskRegistry;
-  struct RegistryState;
   DocumentRegistration(std::shared_ptr<RegistryState> registry, std::string document_id, CancellationSignal signal)
       : registry_(std::move(registry)), document_id_(std::move(document_id)), signal_(std::move(signal)) {}
 
@@ -193,29 +197,26 @@ class ReservedDocumentTask {
 
 class DocumentTaskRegistry {
  public:
-  // A registry of its own that admits its tasks through gate (the process shares process()).
+  // A registry that admits its tasks through gate.
   explicit DocumentTaskRegistry(ActivityGate gate);
-
-  // The one registry of the process, admitting through ActivityGate::process().
-  static DocumentTaskRegistry& process();
 
   // Admits a task at the activity gate and claims the document. Refusals: the gate's own,
   // "document_task_registry_unavailable", "document_generation_already_running",
   // "invalid_system_clock".
-  Result<ReservedDocumentTask> reserve(std::string_view document_id);
+  Result<ReservedDocumentTask> reserve_document_task(std::string_view document_id);
 
   // Cancels the document's task; it stops at its next check and stays active until then.
-  Result<void> cancel(std::string_view document_id);
+  Result<void> cancel_document_task(std::string_view document_id);
 
-  std::optional<DocumentTaskProgress> progress(std::string_view document_id) const;
-  bool is_active(std::string_view document_id) const;
-  bool is_canceled(std::string_view document_id) const;
-  // A broken registry answers false here but 1 from active_count(), so that nobody concludes
-  // both "nothing runs" and "free to use every worker".
-  bool has_active_tasks() const;
-  std::uint64_t active_count() const;
+  std::optional<DocumentTaskProgress> document_task_progress(std::string_view document_id) const;
+  bool is_document_task_active(std::string_view document_id) const;
+  bool is_document_task_canceled(std::string_view document_id) const;
+  // A broken registry answers false here but 1 from active_document_task_count(), so that
+  // nobody concludes both "nothing runs" and "free to use every worker".
+  bool has_active_document_tasks() const;
+  std::uint64_t active_document_task_count() const;
 
-  // Breaks the registry for the rest of the process. For tests, and for a holder that finds
+  // Breaks the registry for good. For tests, and for a holder that finds
   // the registry inconsistent.
   void poison();
 
@@ -259,26 +260,22 @@ auto run_reserved_document_task(ReservedDocumentTask reserved, Work&& work) -> d
   return std::move(*result);
 }
 
-// The operations of the process-wide registry.
-Result<ReservedDocumentTask> reserve_document_task(std::string_view document_id);
-
 // Reserves and runs; when the reservation is refused the work never starts.
 template <class Work>
-auto run_document_task(std::string_view document_id, Work&& work) -> decltype(work()) {
-  auto reserved = reserve_document_task(document_id);
+auto run_document_task(DocumentTaskRegistry& registry, std::string_view document_id, Work&& work)
+    -> decltype(work()) {
+  auto reserved = registry.reserve_document_task(document_id);
   if (!reserved) return fail(std::move(reserved).error());
   return run_reserved_document_task(std::move(*reserved), std::forward<Work>(work));
 }
 
-Result<void> cancel_document_task(std::string_view document_id);
-std::optional<DocumentTaskProgress> document_task_progress(std::string_view document_id);
-bool is_document_task_active(std::string_view document_id);
-bool is_document_task_canceled(std::string_view document_id);
-bool has_active_document_tasks();
-std::uint64_t active_document_task_count();
-
 // The signal of the current document task.
 std::optional<CancellationSignal> current_signal();
+
+// The number of tasks in the registry of the current document task (what worker planning
+// divides the processors among), answered like DocumentTaskRegistry::active_document_task_count;
+// 0 outside a task. Code that runs outside every task asks its registry instead.
+std::uint64_t active_document_task_count();
 
 // Where the current task is. Windows and pages are optional; a phase that differs from the
 // stored one (after cutting to 80 characters) restarts phaseStartedAt. The phases "outline",

@@ -96,12 +96,16 @@ TEST(WorkerPlanning, ReadsTheOverrideVariableAndTheProbe) {
 }
 
 TEST(WorkerPlanning, SharesProcessorsAmongRunningDocumentTasks) {
-  auto first = tasks::reserve_document_task("0123456789abcdef0123456789abcd01");
-  auto second = tasks::reserve_document_task("0123456789abcdef0123456789abcd02");
+  tasks::ActivityGate gate;
+  tasks::DocumentTaskRegistry registry(gate);
+  auto first = registry.reserve_document_task("0123456789abcdef0123456789abcd01");
+  auto second = registry.reserve_document_task("0123456789abcdef0123456789abcd02");
   ASSERT_TRUE(first) << first.error();
   ASSERT_TRUE(second) << second.error();
   const std::uint64_t cpus = DesktopResourceProbe().snapshot().logical_cpus;
-  // No per-worker memory figure: only the processor share limits the plan.
+  // The work of a task plans its pool; no per-worker memory figure, so only the processor
+  // share limits the plan.
+  tasks::CurrentDocumentTaskBinding inside(first->task());
   const WorkerPlan plan = plan_parallel_workers(1000, 0, "VARNEL_TEST_UNSET_WORKER_VARIABLE");
   EXPECT_EQ(plan.workers, std::max<std::uint64_t>(cpus / 2, 1));
 }

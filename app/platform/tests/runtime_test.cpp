@@ -55,7 +55,7 @@ TEST(Lifecycle, FailingClockGivesZeroAndPhaseNamesAreSnakeCase) {
 }
 
 TEST(Lifecycle, ConcurrentTransitionsGetDistinctSequences) {
-  LifecycleCoordinator coordinator(system_utc_now_millis);
+  LifecycleCoordinator coordinator(SystemClock{});
   std::vector<std::uint64_t> seen(400);
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {

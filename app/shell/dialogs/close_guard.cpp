@@ -21,11 +21,14 @@ void announce(const app::AppContext& app, platform::LifecyclePhase phase) {
 
 RunningWork process_running_work(const app::AppContext& app, std::function<bool()> learning_tasks) {
   std::weak_ptr<app::library_session::Session> session = app.session_handle();
+  // Copies share the registry's and the gate's state, which outlive the context if need be.
+  tasks::DocumentTaskRegistry document_tasks = app.document_tasks();
+  tasks::ActivityGate gate = app.activity_gate();
   return RunningWork{
-      [] { return tasks::has_active_document_tasks(); },
+      [document_tasks] { return document_tasks.has_active_document_tasks(); },
       learning_tasks ? std::move(learning_tasks) : [] { return false; },
-      [session] {
-        return tasks::ActivityGate::process().has_active_work([session] {
+      [gate, session] {
+        return gate.has_active_work([session] {
           auto held = session.lock();
           return held && held->has_active_requests();
         });

@@ -21,7 +21,7 @@ struct RunningWork {
   std::function<bool()> gated_work;
 };
 
-// The registries of the process: document tasks, and the activity gate together with the
+// The registries of the application: document tasks, and the activity gate together with the
 // library session's leases. Learning tasks of the knowledge runtime are asked through
 // `learning_tasks` when that runtime exists.
 RunningWork process_running_work(const app::AppContext& app, std::function<bool()> learning_tasks = {});

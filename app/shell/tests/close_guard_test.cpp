@@ -97,7 +97,7 @@ TEST_F(CloseGuardTest, ALeasedCommandAsksOnceAndKeepWorkingReturnsToTheForegroun
 
 TEST_F(CloseGuardTest, ARunningDocumentTaskAsksToo) {
   publish_runtime();
-  auto task = tasks::reserve_document_task("0123456789abcdef0123456789abcdef");
+  auto task = app_->document_tasks().reserve_document_task("0123456789abcdef0123456789abcdef");
   ASSERT_TRUE(task.has_value());
   EXPECT_EQ(guard_->on_close_requested("main"), CloseGuard::Decision::Prevent);
   ASSERT_TRUE(dialogs_.wait_for_dialogs(1));
@@ -106,7 +106,7 @@ TEST_F(CloseGuardTest, ARunningDocumentTaskAsksToo) {
 
 TEST_F(CloseGuardTest, AnotherWindowClosesEvenWhileWorkRuns) {
   publish_runtime();
-  auto admission = tasks::ActivityGate::process().enter_task();
+  auto admission = app_->activity_gate().enter_task();
   ASSERT_TRUE(admission.has_value());
   EXPECT_EQ(guard_->on_close_requested("settings"), CloseGuard::Decision::Proceed);
   EXPECT_TRUE(dialogs_.shown().empty());

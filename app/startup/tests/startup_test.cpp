@@ -18,6 +18,7 @@
 #include "app/startup/tests/recording_events.hpp"
 #include "app/startup/tests/temp_dir.hpp"
 #include "library/database/database.hpp"
+#include "library/database/release.hpp"
 
 namespace varnel::app {
 namespace {
@@ -388,6 +389,33 @@ TEST(Startup, CommandsNeedingTheLibraryWaitForStartUp) {
 TEST(StartupStageError, JoinsStageAndDetail) {
   EXPECT_EQ(startup::startup_stage_error("library_lock", "VARNEL_LIBRARY_IN_USE: x"),
             "VARNEL_STARTUP_STAGE:library_lock:VARNEL_LIBRARY_IN_USE: x");
+}
+
+// The checks that opening the library should run but that no subsystem of this program installs
+// yet. Each owner installs its check in the application's set (before start-up opens the
+// library) when it lands; until then it is named here.
+TEST(PayloadValidators, TheApplicationInstallsEveryPayloadCheck) {
+  Application app(ApplicationOptions{});
+  const auto& payloads = app.context().payload_validators();
+  const auto missing = payloads.missing();
+  if (!missing.empty()) {
+    std::string names;
+    for (auto check : missing) {
+      if (!names.empty()) names += ", ";
+      names += library::release::payload_check_name(check);
+    }
+    GTEST_SKIP() << missing.size() << " payload checks are not installed yet: " << names;
+  }
+  // All installed: every one of them accepts a fresh library.
+  auto db = library::sqlite::Connection::open_memory();
+  ASSERT_TRUE(db.has_value());
+  ASSERT_TRUE(library::release::initialize_fresh(*db, library::release::ReleaseScripts::bundled(),
+                                                 utc_now_millis, payloads)
+                  .has_value());
+  for (auto check : library::release::kAllPayloadChecks) {
+    auto ran = payloads.run(check, *db);
+    EXPECT_TRUE(ran.has_value()) << library::release::payload_check_name(check) << ": " << ran.error();
+  }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ namespace varnel::app::startup::upgrade {
 namespace {
 
 namespace fs = std::filesystem;
+using library::release::PayloadValidators;
 using testing::TempDir;
 
 // Creates a database file with the given SQL run on it.
@@ -39,24 +40,24 @@ class Preflight : public ::testing::Test {
 };
 
 TEST_F(Preflight, FreshAndEmptyLibrariesNeedNoUpgrade) {
-  EXPECT_TRUE(std::holds_alternative<std::monostate>(inspect(database())));
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(inspect(database(), PayloadValidators::none())));
   std::ofstream(database()).close();  // zero bytes: no schema objects, version 0
-  EXPECT_TRUE(std::holds_alternative<std::monostate>(inspect(database())));
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(inspect(database(), PayloadValidators::none())));
 }
 
 TEST_F(Preflight, JournalsAndTheDatabaseMustBeRegularFiles) {
   std::ofstream(dir_.path() / "library.sqlite3-shm").close();
-  EXPECT_EQ(refusal_of(inspect(database())),
+  EXPECT_EQ(refusal_of(inspect(database(), PayloadValidators::none())),
             "The library database is missing but its journal exists. Preserve the recovery files.");
   fs::remove(dir_.path() / "library.sqlite3-shm");
 
   make_database(dir_.path() / "elsewhere.sqlite3", "CREATE TABLE t (x)");
   fs::create_symlink(dir_.path() / "elsewhere.sqlite3", database());
-  EXPECT_EQ(refusal_of(inspect(database())),
+  EXPECT_EQ(refusal_of(inspect(database(), PayloadValidators::none())),
             "A library database must be a regular file, not a symbolic link.");
 
   fs::create_symlink(dir_.path() / "elsewhere.sqlite3", dir_.path() / "library.sqlite3-wal");
-  EXPECT_EQ(refusal_of(inspect(database())),
+  EXPECT_EQ(refusal_of(inspect(database(), PayloadValidators::none())),
             "Library journals must be regular files, not symbolic links.");
 }
 
@@ -67,7 +68,7 @@ TEST_F(Preflight, LibrariesWithoutMetadataAreRefused) {
                           "CREATE TABLE sqlitex_cards (id TEXT);"}) {
     fs::remove(database());
     make_database(database(), sql);
-    EXPECT_EQ(refusal_of(inspect(database())),
+    EXPECT_EQ(refusal_of(inspect(database(), PayloadValidators::none())),
               "PRE_PUBLIC_DATABASE_REQUIRES_RESET: This library requires explicit pre-public "
               "recovery. No upgrade was attempted.")
         << sql;
@@ -76,7 +77,7 @@ TEST_F(Preflight, LibrariesWithoutMetadataAreRefused) {
 
 TEST_F(Preflight, EmptyFileWithAVersionIsRefused) {
   make_database(database(), "PRAGMA user_version = 3;");
-  EXPECT_EQ(refusal_of(inspect(database())), "An empty library has an unsupported schema version.");
+  EXPECT_EQ(refusal_of(inspect(database(), PayloadValidators::none())), "An empty library has an unsupported schema version.");
 }
 
 TEST_F(Preflight, CurrentReleaseNeedsNoUpgradeAndNothingIsWritten) {
@@ -85,7 +86,7 @@ TEST_F(Preflight, CurrentReleaseNeedsNoUpgradeAndNothingIsWritten) {
     ASSERT_TRUE(opened) << opened.error();
   }
   const auto before = fs::last_write_time(database());
-  EXPECT_TRUE(std::holds_alternative<std::monostate>(inspect(database())));
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(inspect(database(), PayloadValidators::none())));
   EXPECT_EQ(fs::last_write_time(database()), before);
 }
 
@@ -107,7 +108,7 @@ TEST_F(Preflight, AnOlderLibraryWhoseLedgerIsAnEndlessViewIsRefusedUnread) {
                 "SELECT n, 'step', 'checksum', 0 FROM r;"
                 "PRAGMA user_version = 20;");
   const std::string before = bytes_of(database());
-  EXPECT_EQ(refusal_of(inspect(database())),
+  EXPECT_EQ(refusal_of(inspect(database(), PayloadValidators::none())),
             "The release schema does not match this Varnel build (table schema_migrations). The "
             "database was not modified.");
   EXPECT_EQ(bytes_of(database()), before);
@@ -153,7 +154,7 @@ TEST_F(Preflight, NothingBesideTheLibraryIsCreatedOrChanged) {
     make_database(database(), sql);
     const auto before = folder_contents(dir_.path());
     ASSERT_EQ(before.size(), 1u) << sql;
-    (void)inspect(database());
+    (void)inspect(database(), PayloadValidators::none());
     EXPECT_EQ(folder_contents(dir_.path()), before) << sql;
   }
 }
@@ -167,8 +168,8 @@ TEST_F(Preflight, CommittedWorkInALogLeftByACrashIsRead) {
   leave_in_log(database(), "PRAGMA user_version = 26;");
   const auto before = folder_contents(dir_.path());
   // The file alone says 99, which is refused; with its log it is the current release.
-  EXPECT_TRUE(std::holds_alternative<std::monostate>(inspect(database())))
-      << refusal_of(inspect(database()));
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(inspect(database(), PayloadValidators::none())))
+      << refusal_of(inspect(database(), PayloadValidators::none()));
   EXPECT_EQ(folder_contents(dir_.path()), before);
 }
 
@@ -185,7 +186,7 @@ TEST_F(Preflight, ALogOfAnotherDatabaseIsNamedAsTheCause) {
   fs::remove_all(other.parent_path());
   const auto before = folder_contents(dir_.path());
 
-  const std::string refusal = refusal_of(inspect(database()));
+  const std::string refusal = refusal_of(inspect(database(), PayloadValidators::none()));
   EXPECT_EQ(refusal,
             "The write-ahead log library.sqlite3-wal beside the library does not belong to it: "
             "the library file alone is sound, but read with that log it is refused "
@@ -199,7 +200,7 @@ TEST_F(Preflight, UnknownLineageIsRefusedWithTheIdentityMessage) {
   make_database(database(),
                 "CREATE TABLE schema_metadata (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
                 "INSERT INTO schema_metadata VALUES ('schema_lineage', 'someone-else-v1');");
-  EXPECT_EQ(refusal_of(inspect(database())),
+  EXPECT_EQ(refusal_of(inspect(database(), PayloadValidators::none())),
             "The backup does not have a supported Varnel schema lineage.");
 }
 

@@ -30,9 +30,9 @@ class BackupLineage : public ::testing::Test {
 };
 
 TEST_F(BackupLineage, AReleaseSnapshotHasItsIdentity) {
-  ASSERT_TRUE(release::initialize_fresh(db_, *testing::provisional_scripts(11), clock_).has_value());
-  EXPECT_TRUE(validate_backup_lineage(db_, *scripts_).has_value());
-  auto identity = schema_identity(db_, *scripts_);
+  ASSERT_TRUE(release::initialize_fresh(db_, *testing::provisional_scripts(11), clock_, release::PayloadValidators::none()).has_value());
+  EXPECT_TRUE(validate_backup_lineage(db_, release::PayloadValidators::none(), *scripts_).has_value());
+  auto identity = schema_identity(db_, release::PayloadValidators::none(), *scripts_);
   ASSERT_TRUE(identity.has_value()) << identity.error();
   EXPECT_EQ(*identity, (SchemaIdentity{"varnel-release-v1", 12}));
   // Nothing was written by the checks.
@@ -41,14 +41,14 @@ TEST_F(BackupLineage, AReleaseSnapshotHasItsIdentity) {
 }
 
 TEST_F(BackupLineage, AnInvalidReleaseSnapshotCarriesTheValidationText) {
-  ASSERT_TRUE(release::initialize_fresh(db_, *scripts_, clock_).has_value());
+  ASSERT_TRUE(release::initialize_fresh(db_, *scripts_, clock_, release::PayloadValidators::none()).has_value());
   exec(db_, "PRAGMA user_version = 27;");
   const CommandError expected("invalid_backup",
                               "Release schema 27 is not supported by this Varnel build.");
-  auto checked = validate_backup_lineage(db_, *scripts_);
+  auto checked = validate_backup_lineage(db_, release::PayloadValidators::none(), *scripts_);
   ASSERT_FALSE(checked.has_value());
   EXPECT_EQ(checked.error(), expected);
-  auto identity = schema_identity(db_, *scripts_);
+  auto identity = schema_identity(db_, release::PayloadValidators::none(), *scripts_);
   ASSERT_FALSE(identity.has_value());
   EXPECT_EQ(identity.error(), expected);
 }
@@ -64,10 +64,10 @@ TEST_F(BackupLineage, OtherFilesAreNoBackups) {
     auto db = sqlite::Connection::open_memory();
     ASSERT_TRUE(db.has_value());
     exec(*db, sql);
-    auto checked = validate_backup_lineage(*db, *scripts_);
+    auto checked = validate_backup_lineage(*db, release::PayloadValidators::none(), *scripts_);
     ASSERT_FALSE(checked.has_value()) << sql;
     EXPECT_EQ(checked.error(), kUnsupportedBackup) << sql;
-    auto identity = schema_identity(*db, *scripts_);
+    auto identity = schema_identity(*db, release::PayloadValidators::none(), *scripts_);
     ASSERT_FALSE(identity.has_value()) << sql;
     EXPECT_EQ(identity.error(), kUnsupportedBackup) << sql;
   }
@@ -76,66 +76,42 @@ TEST_F(BackupLineage, OtherFilesAreNoBackups) {
 TEST_F(BackupLineage, ALineageReadFailureIsAnInvalidBackup) {
   exec(db_, "CREATE TABLE schema_metadata (key TEXT PRIMARY KEY, value);"
             "INSERT INTO schema_metadata VALUES ('schema_lineage', x'00');");
-  auto checked = validate_backup_lineage(db_, *scripts_);
+  auto checked = validate_backup_lineage(db_, release::PayloadValidators::none(), *scripts_);
   ASSERT_FALSE(checked.has_value());
   EXPECT_EQ(checked.error(),
             CommandError("invalid_backup",
                          "Could not read the schema lineage: column value holds blob, not text"));
 }
 
-TEST(PayloadValidators, RegistryNamesWhatIsMissingAndRunsWhatIsThere) {
+TEST(PayloadValidators, ASetNamesWhatIsMissingAndRunsWhatIsThere) {
   using release::PayloadCheck;
-  const auto missing_before = release::missing_payload_validators();
-  const bool cache_was_missing =
-      std::find(missing_before.begin(), missing_before.end(), PayloadCheck::kImageSetCache) !=
-      missing_before.end();
-  if (!cache_was_missing) GTEST_SKIP() << "the image-set cache check is registered in this program";
+  release::PayloadValidators payloads;
+  EXPECT_EQ(payloads.missing(), std::vector<PayloadCheck>(release::kAllPayloadChecks.begin(),
+                                                          release::kAllPayloadChecks.end()));
 
   auto db = sqlite::Connection::open_memory();
   ASSERT_TRUE(db.has_value());
-  // Unregistered: skipped.
-  EXPECT_TRUE(release::run_payload_validator(PayloadCheck::kImageSetCache, *db).has_value());
+  // Not installed: skipped.
+  EXPECT_TRUE(payloads.run(PayloadCheck::kImageSetCache, *db).has_value());
 
   int calls = 0;
-  release::register_payload_validator(PayloadCheck::kImageSetCache,
-                                      [&](sqlite::Connection&) -> StepResult<void> {
-                                        ++calls;
-                                        return unexpected(std::string("The cache is damaged."));
-                                      });
-  const auto missing_during = release::missing_payload_validators();
-  auto ran = release::run_payload_validator(PayloadCheck::kImageSetCache, *db);
-  release::register_payload_validator(PayloadCheck::kImageSetCache, {});
-
-  EXPECT_EQ(missing_during.size() + 1, missing_before.size());
+  payloads.install(PayloadCheck::kImageSetCache, [&](sqlite::Connection&) -> StepResult<void> {
+    ++calls;
+    return unexpected(std::string("The cache is damaged."));
+  });
+  const auto missing_during = payloads.missing();
+  auto ran = payloads.run(PayloadCheck::kImageSetCache, *db);
+  EXPECT_EQ(missing_during.size() + 1, release::kAllPayloadChecks.size());
   EXPECT_EQ(std::find(missing_during.begin(), missing_during.end(), PayloadCheck::kImageSetCache),
             missing_during.end());
   ASSERT_FALSE(ran.has_value());
   EXPECT_EQ(ran.error(), "The cache is damaged.");
   EXPECT_EQ(calls, 1);
-  EXPECT_EQ(release::missing_payload_validators(), missing_before);
-}
+  // Another set, like the empty one, does not see it.
+  EXPECT_TRUE(release::PayloadValidators::none().run(PayloadCheck::kImageSetCache, *db).has_value());
 
-// The checks that opening should run but that no subsystem of this program has registered yet.
-// Each owner registers its check when it lands; until then it is listed here.
-TEST(PayloadValidators, EveryPayloadCheckIsRegistered) {
-  const auto missing = release::missing_payload_validators();
-  if (!missing.empty()) {
-    std::string names;
-    for (auto check : missing) {
-      if (!names.empty()) names += ", ";
-      names += release::payload_check_name(check);
-    }
-    GTEST_SKIP() << missing.size() << " payload checks are not registered yet: " << names;
-  }
-  // All registered: every one of them accepts a fresh library.
-  auto db = sqlite::Connection::open_memory();
-  ASSERT_TRUE(db.has_value());
-  testing::CountingClock clock;
-  ASSERT_TRUE(release::initialize_fresh(*db, release::ReleaseScripts::bundled(), clock).has_value());
-  for (auto check : release::kAllPayloadChecks) {
-    auto ran = release::run_payload_validator(check, *db);
-    EXPECT_TRUE(ran.has_value()) << release::payload_check_name(check) << ": " << ran.error();
-  }
+  payloads.install(PayloadCheck::kImageSetCache, {});
+  EXPECT_EQ(payloads.missing().size(), release::kAllPayloadChecks.size());
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ void make_library(const std::filesystem::path& path, std::int64_t version) {
 
 StepResult<std::int64_t> validate_file(const std::filesystem::path& path) {
   auto connection = testing::raw_open(path);
-  return validate_supported_input(connection, bundled());
+  return validate_supported_input(connection, bundled(), PayloadValidators::none());
 }
 
 TEST(BundledValidation, EachMigrationHasTheDeltaItsScriptMakes) {
@@ -211,7 +211,7 @@ TEST_F(TamperedLibrary, IsRefusedWithTheTextOfItsFirstDifferenceAndStaysUnchange
     EXPECT_EQ(read_bytes(path), before);
     // A snapshot with the same difference is no backup either.
     auto connection = testing::raw_open(path);
-    auto backup = validate_backup_lineage(connection);
+    auto backup = validate_backup_lineage(connection, PayloadValidators::none());
     ASSERT_FALSE(backup.has_value());
     EXPECT_EQ(backup.error(), CommandError("invalid_backup", c.message));
   }

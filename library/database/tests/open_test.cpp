@@ -31,7 +31,7 @@ class OpenTest : public varnel::testing::LogFixture {
   std::filesystem::path library() const { return dir_.file("library.sqlite3"); }
 
   StepResult<Database> open(const release::ReleaseScripts& scripts, Clock clock = {}) {
-    return Database::open(library(), OpenOptions{&scripts, std::move(clock)});
+    return Database::open(library(), OpenOptions{&scripts, std::move(clock), &payloads_});
   }
   StepResult<Database> open(Clock clock = {}) { return open(*scripts_, std::move(clock)); }
 
@@ -45,6 +45,7 @@ class OpenTest : public varnel::testing::LogFixture {
 
   testing::TempDir dir_;
   std::unique_ptr<release::ReleaseScripts> scripts_;
+  release::PayloadValidators payloads_;
 };
 
 TEST_F(OpenTest, MissingPathBecomesACurrentLibrary) {
@@ -378,9 +379,9 @@ TEST_F(OpenTest, AnOpenLibraryRunsItsOwnQueriesWithoutTheWorkLimitOfOpening) {
   EXPECT_EQ(*counted, rows);
 }
 
-TEST_F(OpenTest, ARegisteredPayloadCheckCanRefuseTheLibrary) {
+TEST_F(OpenTest, AnInstalledPayloadCheckCanRefuseTheLibrary) {
   open_and_close(*scripts_);
-  release::register_payload_validator(
+  payloads_.install(
       release::PayloadCheck::kNotesAndAttempts,
       [](sqlite::Connection& c) -> StepResult<void> {
         if (query_int(c, "SELECT COUNT(*) FROM notes") > 0) {
@@ -392,9 +393,11 @@ TEST_F(OpenTest, ARegisteredPayloadCheckCanRefuseTheLibrary) {
   exec_file(library(), "INSERT INTO decks VALUES ('d1', 'Deck'); "
                        "INSERT INTO notes VALUES ('n1', 'd1', 'body', 1);");
   auto db = open();
-  release::register_payload_validator(release::PayloadCheck::kNotesAndAttempts, {});
   ASSERT_FALSE(db.has_value());
   EXPECT_EQ(db.error(), "Note n1 has unsupported or corrupt stored content.");
+  // Without the check the same library opens.
+  auto unchecked = Database::open(library(), OpenOptions{scripts_.get(), {}});
+  EXPECT_TRUE(unchecked.has_value());
 }
 
 TEST_F(OpenTest, AnIncompleteScriptSetIsRefused) {

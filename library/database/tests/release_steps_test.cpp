@@ -27,7 +27,7 @@ class ReleaseSteps : public ::testing::Test {
   // A library at `version` made by the steps themselves.
   void make_library(std::int64_t version) {
     auto older = testing::provisional_scripts(static_cast<int>(version - 1));
-    auto made = initialize_fresh(db_, *older, clock_);
+    auto made = initialize_fresh(db_, *older, clock_, PayloadValidators::none());
     ASSERT_TRUE(made.has_value()) << made.error();
   }
 
@@ -56,7 +56,7 @@ TEST_F(ReleaseSteps, WritingTheLedgerReplacesLegacyRows) {
   EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM data_repairs"), 0);
   EXPECT_EQ(query_int(db_, "PRAGMA user_version"), 1);
   // What it stamped is a valid baseline library.
-  EXPECT_TRUE(validate_baseline_input(db_, *scripts_).has_value());
+  EXPECT_TRUE(validate_baseline_input(db_, *scripts_, PayloadValidators::none()).has_value());
 }
 
 TEST_F(ReleaseSteps, WritingTheLedgerNeedsTheClock) {
@@ -70,7 +70,7 @@ TEST_F(ReleaseSteps, WritingTheLedgerNeedsTheClock) {
 
 TEST_F(ReleaseSteps, MigratingACurrentLibraryAppliesNothing) {
   make_library(26);
-  auto applied = apply_migrations_through(db_, *scripts_, clock_);
+  auto applied = apply_migrations_through(db_, *scripts_, clock_, PayloadValidators::none());
   ASSERT_TRUE(applied.has_value()) << applied.error();
   EXPECT_FALSE(*applied);
 }
@@ -79,12 +79,12 @@ TEST_F(ReleaseSteps, MigratingCommitsEachVersionOnItsOwn) {
   make_library(5);
   const int before = *clock_.readings;
   clock_.fail_on = before + 4;  // migration 9
-  auto applied = apply_migrations_through(db_, *scripts_, clock_);
+  auto applied = apply_migrations_through(db_, *scripts_, clock_, PayloadValidators::none());
   ASSERT_FALSE(applied.has_value());
   EXPECT_EQ(applied.error(), "The test clock stopped.");
   EXPECT_TRUE(db_.autocommit());
   EXPECT_EQ(query_int(db_, "PRAGMA user_version"), 8);
-  EXPECT_EQ(*validate_supported_input(db_, *scripts_), 8);
+  EXPECT_EQ(*validate_supported_input(db_, *scripts_, PayloadValidators::none()), 8);
 }
 
 TEST_F(ReleaseSteps, ApplyingOneMigrationRefusesAChangedScript) {
@@ -92,7 +92,7 @@ TEST_F(ReleaseSteps, ApplyingOneMigrationRefusesAChangedScript) {
   ReleaseMigration changed = scripts_->migrations()[1];  // version 3
   changed.sql += " ";
   exec(db_, "BEGIN IMMEDIATE");
-  auto applied = apply_migration(db_, *scripts_, changed, clock_);
+  auto applied = apply_migration(db_, *scripts_, changed, clock_, PayloadValidators::none());
   exec(db_, "ROLLBACK");
   ASSERT_FALSE(applied.has_value());
   EXPECT_EQ(applied.error(), "Bundled release migration 3 checksum mismatch.");
@@ -112,7 +112,7 @@ TEST_F(ReleaseSteps, ApplyingOneMigrationChecksIntegrityBeforeItIsKept) {
   migrations[2] = dangling;
   ReleaseScripts with_dangling(scripts_->baseline_sql(), scripts_->baseline_checksum(),
                                std::move(migrations));
-  auto applied = apply_migrations_through(db_, with_dangling, clock_);
+  auto applied = apply_migrations_through(db_, with_dangling, clock_, PayloadValidators::none());
   ASSERT_FALSE(applied.has_value());
   EXPECT_EQ(applied.error(),
             "The migrated database contains an invalid foreign-key reference in table step_4 at row 7.");
@@ -121,12 +121,12 @@ TEST_F(ReleaseSteps, ApplyingOneMigrationChecksIntegrityBeforeItIsKept) {
 
 TEST_F(ReleaseSteps, ValidationReadsLineageVersionAndLedger) {
   make_library(10);
-  EXPECT_EQ(*validate_supported_input(db_, *scripts_), 10);
-  auto not_current = validate_input(db_, *scripts_);
+  EXPECT_EQ(*validate_supported_input(db_, *scripts_, PayloadValidators::none()), 10);
+  auto not_current = validate_input(db_, *scripts_, PayloadValidators::none());
   ASSERT_FALSE(not_current.has_value());
   EXPECT_EQ(not_current.error(),
             "This release database is schema 10; schema 26 is required after migration.");
-  auto not_baseline = validate_baseline_input(db_, *scripts_);
+  auto not_baseline = validate_baseline_input(db_, *scripts_, PayloadValidators::none());
   ASSERT_FALSE(not_baseline.has_value());
   EXPECT_EQ(not_baseline.error(), "The staged release baseline has an unexpected schema version.");
 
@@ -159,12 +159,12 @@ TEST_F(ReleaseSteps, ValidationReadsLineageVersionAndLedger) {
     SCOPED_TRACE(c.sql);
     exec(db_, "SAVEPOINT probe");
     exec(db_, c.sql);
-    auto result = validate_supported_input(db_, *scripts_);
+    auto result = validate_supported_input(db_, *scripts_, PayloadValidators::none());
     exec(db_, "ROLLBACK TO probe; RELEASE probe;");
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error(), c.message);
   }
-  EXPECT_EQ(*validate_supported_input(db_, *scripts_), 10);
+  EXPECT_EQ(*validate_supported_input(db_, *scripts_, PayloadValidators::none()), 10);
 }
 
 TEST_F(ReleaseSteps, LineageInspectionClassifiesFiles) {

@@ -30,39 +30,39 @@ class DocumentTasksTest : public varnel::testing::ManualClockTest {
 };
 
 TEST_F(DocumentTasksTest, OneTaskPerDocument) {
-  auto first = registry_.reserve("doc-a");
+  auto first = registry_.reserve_document_task("doc-a");
   ASSERT_TRUE(first.has_value());
-  auto second = registry_.reserve("doc-a");
+  auto second = registry_.reserve_document_task("doc-a");
   ASSERT_FALSE(second.has_value());
   EXPECT_EQ(second.error(), CommandError("document_generation_already_running",
                                          "Flashcard generation is already running for this PDF."));
   EXPECT_FALSE(first->task().signal().is_canceled());
-  EXPECT_TRUE(registry_.is_active("doc-a"));
+  EXPECT_TRUE(registry_.is_document_task_active("doc-a"));
 
-  auto other = registry_.reserve("doc-b");
+  auto other = registry_.reserve_document_task("doc-b");
   ASSERT_TRUE(other.has_value());
-  EXPECT_EQ(registry_.active_count(), 2u);
-  EXPECT_TRUE(registry_.has_active_tasks());
+  EXPECT_EQ(registry_.active_document_task_count(), 2u);
+  EXPECT_TRUE(registry_.has_active_document_tasks());
 }
 
 TEST_F(DocumentTasksTest, AFinishedTaskFreesItsDocument) {
-  auto result = run_reserved_document_task(registry_.reserve("doc-a").value(), [&]() -> Result<int> {
-    EXPECT_TRUE(registry_.is_active("doc-a"));
+  auto result = run_reserved_document_task(registry_.reserve_document_task("doc-a").value(), [&]() -> Result<int> {
+    EXPECT_TRUE(registry_.is_document_task_active("doc-a"));
     return 7;
   });
   ASSERT_TRUE(result.has_value());
   EXPECT_EQ(*result, 7);
-  EXPECT_FALSE(registry_.is_active("doc-a"));
-  EXPECT_FALSE(registry_.progress("doc-a").has_value());
-  EXPECT_TRUE(registry_.reserve("doc-a").has_value());
+  EXPECT_FALSE(registry_.is_document_task_active("doc-a"));
+  EXPECT_FALSE(registry_.document_task_progress("doc-a").has_value());
+  EXPECT_TRUE(registry_.reserve_document_task("doc-a").has_value());
 }
 
 TEST_F(DocumentTasksTest, CancellationWakesTheWaitingTask) {
-  EXPECT_EQ(registry_.cancel("doc-a").error(),
+  EXPECT_EQ(registry_.cancel_document_task("doc-a").error(),
             CommandError("document_generation_not_running",
                          "There is no active flashcard-generation request for this PDF."));
 
-  auto reserved = registry_.reserve("doc-a");
+  auto reserved = registry_.reserve_document_task("doc-a");
   ASSERT_TRUE(reserved.has_value());
   std::atomic<bool> waiting{false};
   std::atomic<bool> saw_cancel{false};
@@ -75,26 +75,26 @@ TEST_F(DocumentTasksTest, CancellationWakesTheWaitingTask) {
     });
   });
   while (!waiting) std::this_thread::yield();
-  EXPECT_FALSE(registry_.is_canceled("doc-a"));
-  ASSERT_TRUE(registry_.cancel("doc-a").has_value());
-  EXPECT_TRUE(registry_.cancel("doc-a").has_value()) << "cancelling twice is harmless";
+  EXPECT_FALSE(registry_.is_document_task_canceled("doc-a"));
+  ASSERT_TRUE(registry_.cancel_document_task("doc-a").has_value());
+  EXPECT_TRUE(registry_.cancel_document_task("doc-a").has_value()) << "cancelling twice is harmless";
   worker.join();
   EXPECT_TRUE(saw_cancel);
-  EXPECT_FALSE(registry_.is_active("doc-a"));
+  EXPECT_FALSE(registry_.is_document_task_active("doc-a"));
 }
 
 TEST_F(DocumentTasksTest, ACanceledTaskStaysActiveUntilItsWorkReturns) {
-  auto reserved = registry_.reserve("doc-a");
+  auto reserved = registry_.reserve_document_task("doc-a");
   ASSERT_TRUE(reserved.has_value());
-  ASSERT_TRUE(registry_.cancel("doc-a").has_value());
-  EXPECT_TRUE(registry_.is_canceled("doc-a"));
-  EXPECT_TRUE(registry_.is_active("doc-a"));
+  ASSERT_TRUE(registry_.cancel_document_task("doc-a").has_value());
+  EXPECT_TRUE(registry_.is_document_task_canceled("doc-a"));
+  EXPECT_TRUE(registry_.is_document_task_active("doc-a"));
   EXPECT_TRUE(reserved->task().signal().wait_for(std::chrono::seconds(0)));
 }
 
 TEST_F(DocumentTasksTest, TheWorksOutcomeFinishesTheGenerationOperation) {
   auto operation = std::make_shared<RecordedOperation>();
-  auto result = run_reserved_document_task(registry_.reserve("doc-a").value(), [&]() -> Result<std::string> {
+  auto result = run_reserved_document_task(registry_.reserve_document_task("doc-a").value(), [&]() -> Result<std::string> {
     auto slot = current_document_task()->generation_slot();
     slot->operation = operation;
     return fail("provider_timeout", "The provider did not answer in time.");
@@ -103,18 +103,18 @@ TEST_F(DocumentTasksTest, TheWorksOutcomeFinishesTheGenerationOperation) {
   EXPECT_EQ(result.error().code, "provider_timeout");
   EXPECT_EQ(operation->finished, 1);
   EXPECT_EQ(operation->failed_with, "provider_timeout");
-  EXPECT_FALSE(registry_.is_active("doc-a"));
+  EXPECT_FALSE(registry_.is_document_task_active("doc-a"));
 }
 
 TEST_F(DocumentTasksTest, AnEscapedExceptionStillReleasesTheTask) {
   auto operation = std::make_shared<RecordedOperation>();
-  EXPECT_THROW((void)run_reserved_document_task(registry_.reserve("doc-a").value(),
+  EXPECT_THROW((void)run_reserved_document_task(registry_.reserve_document_task("doc-a").value(),
                                                 [&]() -> Result<void> {
                                                   current_document_task()->generation_slot()->operation = operation;
                                                   throw std::runtime_error("bug");
                                                 }),
                std::runtime_error);
-  EXPECT_FALSE(registry_.is_active("doc-a"));
+  EXPECT_FALSE(registry_.is_document_task_active("doc-a"));
   EXPECT_EQ(operation->finished, 0) << "an abandoned operation is left to its owner";
   EXPECT_FALSE(current_document_task().has_value());
   EXPECT_TRUE(gate_.enter_maintenance().has_value());
@@ -122,7 +122,7 @@ TEST_F(DocumentTasksTest, AnEscapedExceptionStillReleasesTheTask) {
 
 TEST_F(DocumentTasksTest, TheGateRefusesMaintenanceWhileATaskRunsAndTheReverse) {
   {
-    auto reserved = registry_.reserve("doc-a");
+    auto reserved = registry_.reserve_document_task("doc-a");
     ASSERT_TRUE(reserved.has_value());
     auto backup = gate_.enter_maintenance();
     ASSERT_FALSE(backup.has_value());
@@ -130,17 +130,17 @@ TEST_F(DocumentTasksTest, TheGateRefusesMaintenanceWhileATaskRunsAndTheReverse) 
   }
   auto restore = gate_.enter_maintenance();
   ASSERT_TRUE(restore.has_value());
-  auto refused = registry_.reserve("doc-a");
+  auto refused = registry_.reserve_document_task("doc-a");
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().code, "learning_maintenance_busy");
-  EXPECT_FALSE(registry_.is_active("doc-a"));
+  EXPECT_FALSE(registry_.is_document_task_active("doc-a"));
 }
 
 TEST_F(DocumentTasksTest, RunDocumentTaskNeverStartsRefusedWork) {
-  auto restore = ActivityGate::process().enter_maintenance();
+  auto restore = gate_.enter_maintenance();
   ASSERT_TRUE(restore.has_value());
   bool started = false;
-  auto result = run_document_task("doc-a", [&]() -> Result<int> {
+  auto result = run_document_task(registry_, "doc-a", [&]() -> Result<int> {
     started = true;
     return 1;
   });
@@ -149,29 +149,29 @@ TEST_F(DocumentTasksTest, RunDocumentTaskNeverStartsRefusedWork) {
   EXPECT_FALSE(started);
   restore->release();
 
-  auto ran = run_document_task("doc-a", [&]() -> Result<int> {
-    EXPECT_TRUE(is_document_task_active("doc-a"));
-    EXPECT_TRUE(has_active_document_tasks());
-    EXPECT_EQ(active_document_task_count(), 1u);
+  auto ran = run_document_task(registry_, "doc-a", [&]() -> Result<int> {
+    EXPECT_TRUE(registry_.is_document_task_active("doc-a"));
+    EXPECT_TRUE(registry_.has_active_document_tasks());
+    EXPECT_EQ(registry_.active_document_task_count(), 1u);
     return 2;
   });
   EXPECT_EQ(ran.value(), 2);
-  EXPECT_FALSE(has_active_document_tasks());
+  EXPECT_FALSE(registry_.has_active_document_tasks());
 }
 
 TEST_F(DocumentTasksTest, AClockFailureRefusesTheReservationAndReturnsTheAdmission) {
   g_manual_clock_fails = true;
-  auto refused = registry_.reserve("doc-a");
+  auto refused = registry_.reserve_document_task("doc-a");
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error(), CommandError("invalid_system_clock", "The system clock is set before 1970-01-01."));
-  EXPECT_FALSE(registry_.is_active("doc-a"));
+  EXPECT_FALSE(registry_.is_document_task_active("doc-a"));
   EXPECT_TRUE(gate_.enter_maintenance().has_value());
 }
 
 TEST_F(DocumentTasksTest, ProgressStartsWithEveryKeyInOrder) {
-  auto reserved = registry_.reserve("doc-a");
+  auto reserved = registry_.reserve_document_task("doc-a");
   ASSERT_TRUE(reserved.has_value());
-  const auto progress = registry_.progress("doc-a");
+  const auto progress = registry_.document_task_progress("doc-a");
   ASSERT_TRUE(progress.has_value());
   EXPECT_EQ(json::to_compact(json::encode(*progress)).value(),
             R"({"startedAt":1700000000000,"phase":"preparing","phaseStartedAt":1700000000000,)"
@@ -189,7 +189,7 @@ TEST_F(DocumentTasksTest, ProgressStartsWithEveryKeyInOrder) {
 }
 
 TEST_F(DocumentTasksTest, PhasesAndRanges) {
-  auto reserved = registry_.reserve("doc-a");
+  auto reserved = registry_.reserve_document_task("doc-a");
   ASSERT_TRUE(reserved.has_value());
   CurrentDocumentTaskBinding binding(reserved->task());
 
@@ -202,7 +202,7 @@ TEST_F(DocumentTasksTest, PhasesAndRanges) {
                                                       .current_page_start = -1,
                                                       .current_page_end = 4,
                                                       .current_partition = 0});
-  auto progress = registry_.progress("doc-a").value();
+  auto progress = registry_.document_task_progress("doc-a").value();
   EXPECT_EQ(progress.phase, std::string(80, 'p'));
   EXPECT_EQ(progress.phase_started_at, 1'700'000'001'000);
   EXPECT_EQ(progress.current_window, 2u);
@@ -216,7 +216,7 @@ TEST_F(DocumentTasksTest, PhasesAndRanges) {
   // The same phase again keeps its start; absent values are stored as absent.
   g_manual_now = 1'700'000'002'000;
   set_current_task_phase_range(long_phase, PhaseRange{.completed_windows = 2, .total_windows = 9});
-  progress = registry_.progress("doc-a").value();
+  progress = registry_.document_task_progress("doc-a").value();
   EXPECT_EQ(progress.phase_started_at, 1'700'000'001'000);
   EXPECT_FALSE(progress.current_window.has_value());
   EXPECT_FALSE(progress.current_page_start.has_value());
@@ -225,13 +225,13 @@ TEST_F(DocumentTasksTest, PhasesAndRanges) {
   // A phase change with a failing clock keeps the old start time.
   g_manual_clock_fails = true;
   set_current_task_phase_range("reading");
-  progress = registry_.progress("doc-a").value();
+  progress = registry_.document_task_progress("doc-a").value();
   EXPECT_EQ(progress.phase, "reading");
   EXPECT_EQ(progress.phase_started_at, 1'700'000'001'000);
 }
 
 TEST_F(DocumentTasksTest, ProviderPhasesRestartTheProviderActivity) {
-  auto reserved = registry_.reserve("doc-a");
+  auto reserved = registry_.reserve_document_task("doc-a");
   ASSERT_TRUE(reserved.has_value());
   CurrentDocumentTaskBinding binding(reserved->task());
   const auto mark_streaming = [&] {
@@ -249,7 +249,7 @@ TEST_F(DocumentTasksTest, ProviderPhasesRestartTheProviderActivity) {
                         Case{"reading", false}, Case{"Generating", false}}) {
     mark_streaming();
     set_current_task_phase_range(c.phase);
-    const auto progress = registry_.progress("doc-a").value();
+    const auto progress = registry_.document_task_progress("doc-a").value();
     EXPECT_EQ(progress.provider_activity, c.restarts ? "connecting" : "streaming") << c.phase;
     EXPECT_EQ(progress.last_provider_activity_at.has_value(), !c.restarts) << c.phase;
     EXPECT_EQ(progress.last_model_activity_at.has_value(), !c.restarts) << c.phase;
@@ -260,11 +260,11 @@ TEST_F(DocumentTasksTest, OnlyCodeInsideTheTaskSeesIt) {
   set_current_task_phase_range("outline");  // outside any task: nothing happens
   EXPECT_FALSE(current_signal().has_value());
 
-  auto reserved = registry_.reserve("doc-a");
+  auto reserved = registry_.reserve_document_task("doc-a");
   ASSERT_TRUE(reserved.has_value());
-  const auto before = registry_.progress("doc-a");
+  const auto before = registry_.document_task_progress("doc-a");
   set_current_task_phase_range("outline");
-  EXPECT_EQ(registry_.progress("doc-a"), before);
+  EXPECT_EQ(registry_.document_task_progress("doc-a"), before);
 
   CurrentDocumentTaskBinding binding(reserved->task());
   EXPECT_EQ(current_signal(), reserved->task().signal());
@@ -272,7 +272,7 @@ TEST_F(DocumentTasksTest, OnlyCodeInsideTheTaskSeesIt) {
   std::thread([&] { seen_elsewhere = current_document_task().has_value(); }).join();
   EXPECT_FALSE(seen_elsewhere);
   {
-    auto inner = registry_.reserve("doc-b");
+    auto inner = registry_.reserve_document_task("doc-b");
     ASSERT_TRUE(inner.has_value());
     CurrentDocumentTaskBinding nested(inner->task());
     EXPECT_EQ(current_document_task()->document_id(), "doc-b");
@@ -282,19 +282,19 @@ TEST_F(DocumentTasksTest, OnlyCodeInsideTheTaskSeesIt) {
 
 TEST_F(DocumentTasksTest, ABrokenRegistryAnswersConservatively) {
   std::optional<ReservedDocumentTask> reserved;
-  reserved.emplace(registry_.reserve("doc-a").value());
+  reserved.emplace(registry_.reserve_document_task("doc-a").value());
   const CancellationSignal signal = reserved->task().signal();
   registry_.poison();
 
   const CommandError unavailable("document_task_registry_unavailable",
                                  "The document task registry is unavailable. Restart varnel and try again.");
-  EXPECT_EQ(registry_.reserve("doc-b").error(), unavailable);
-  EXPECT_EQ(registry_.cancel("doc-a").error(), unavailable);
-  EXPECT_FALSE(registry_.is_active("doc-a"));
-  EXPECT_FALSE(registry_.is_canceled("doc-a"));
-  EXPECT_FALSE(registry_.has_active_tasks());
-  EXPECT_EQ(registry_.active_count(), 1u);
-  EXPECT_FALSE(registry_.progress("doc-a").has_value());
+  EXPECT_EQ(registry_.reserve_document_task("doc-b").error(), unavailable);
+  EXPECT_EQ(registry_.cancel_document_task("doc-a").error(), unavailable);
+  EXPECT_FALSE(registry_.is_document_task_active("doc-a"));
+  EXPECT_FALSE(registry_.is_document_task_canceled("doc-a"));
+  EXPECT_FALSE(registry_.has_active_document_tasks());
+  EXPECT_EQ(registry_.active_document_task_count(), 1u);
+  EXPECT_FALSE(registry_.document_task_progress("doc-a").has_value());
 
   // Releasing still cancels the task and returns its admission.
   reserved.reset();

@@ -17,7 +17,7 @@ class TaskUsageTest : public varnel::testing::ManualClockTest {
  protected:
   void SetUp() override {
     ManualClockTest::SetUp();
-    reserved_.emplace(registry_.reserve("doc-a").value());
+    reserved_.emplace(registry_.reserve_document_task("doc-a").value());
     binding_.emplace(reserved_->task());
   }
   void TearDown() override {
@@ -25,7 +25,7 @@ class TaskUsageTest : public varnel::testing::ManualClockTest {
     reserved_.reset();
     ManualClockTest::TearDown();
   }
-  DocumentTaskProgress progress() { return registry_.progress("doc-a").value(); }
+  DocumentTaskProgress progress() { return registry_.document_task_progress("doc-a").value(); }
 
   ActivityGate gate_;
   DocumentTaskRegistry registry_{gate_};
