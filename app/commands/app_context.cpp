@@ -1,5 +1,6 @@
 #include "app/commands/app_context.hpp"
 
+#include "ai/tasks/task_usage.hpp"
 #include "app/commands/executor.hpp"
 #include "app/commands/router.hpp"
 #include "app/commands/session_gate.hpp"
@@ -33,7 +34,8 @@ AppContext::AppContext(std::shared_ptr<EventSink> events, std::shared_ptr<Window
       router_(router ? std::move(router) : std::make_shared<const commands::Router>()),
       session_(library_session::Session::create()),
       dispatcher_(std::make_unique<execution::Dispatcher>()),
-      runtime_(std::make_unique<commands::TaskRuntime>()) {}
+      runtime_(std::make_unique<commands::TaskRuntime>()),
+      document_tasks_(gate_, ai::make_task_accounting) {}
 
 AppContext::~AppContext() { shutdown(); }
 

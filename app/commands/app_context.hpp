@@ -125,7 +125,7 @@ class AppContext {
   std::unique_ptr<execution::Dispatcher> dispatcher_;
   std::unique_ptr<commands::TaskRuntime> runtime_;
   tasks::ActivityGate gate_;
-  tasks::DocumentTaskRegistry document_tasks_{gate_};
+  tasks::DocumentTaskRegistry document_tasks_;  // its tasks carry the AI accounting
   library::release::PayloadValidators payload_validators_;
 };
 

@@ -8,11 +8,11 @@
 #include <optional>
 #include <string>
 
+#include "ai/tasks/task_usage.hpp"
 #include "app/commands/declaration.hpp"
 #include "app/commands/diagnostics.hpp"
 #include "app/commands/session_gate.hpp"
 #include "app/foundation/logging.hpp"
-#include "app/foundation/tasks/document_tasks.hpp"
 #include "app/platform/ports.hpp"
 #include "app/settings/settings_model.hpp"
 #include "app/settings/ui_checkpoint.hpp"
@@ -66,7 +66,7 @@ inline constexpr auto kShellCommands = declare(Owner::kShell,
 
     command("get_document_generation_progress")
         .takes(arg<std::string>("documentId"))
-        .returns<std::optional<tasks::DocumentTaskProgress>>(),
+        .returns<std::optional<ai::TaskProgressRecord>>(),
 
     // Device pairing: neither QR scanning nor USB requests exist on the desktop.
     command("scan_device_pairing_qr_async").asynchronous().takes(),

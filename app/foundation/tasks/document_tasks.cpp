@@ -27,10 +27,6 @@ CommandError registry_unavailable() {
                       "The document task registry is unavailable. Restart varnel and try again.");
 }
 
-bool starts_provider_conversation(std::string_view phase) {
-  return phase == "outline" || phase == "curating" || phase == "generating";
-}
-
 thread_local const ActiveDocumentTask* t_current_task = nullptr;
 
 // A broken registry counts one task, so that nobody concludes "free to use every worker".
@@ -41,6 +37,20 @@ std::uint64_t count_of(DocumentRegistration::RegistryState& registry) {
 }
 
 }  // namespace
+
+DocumentTaskProgress::DocumentTaskProgress(const DocumentTaskProgress& other)
+    : DocumentTaskPhase(other), extension(other.extension ? other.extension->clone() : nullptr) {}
+
+DocumentTaskProgress& DocumentTaskProgress::operator=(const DocumentTaskProgress& other) {
+  if (this != &other) *this = DocumentTaskProgress(other);
+  return *this;
+}
+
+json::Value DocumentTaskProgress::to_json() const {
+  json::Value out = json::encode(static_cast<const DocumentTaskPhase&>(*this));
+  if (extension) extension->write_json(out);
+  return out;
+}
 
 // ---------------------------------------------------------------------------------------------
 // ActiveDocumentTask
@@ -81,8 +91,10 @@ void DocumentRegistration::release() {
   if (auto it = registry->tasks.find(document_id_); it != registry->tasks.end()) registry->tasks.erase(it);
 }
 
-DocumentTaskRegistry::DocumentTaskRegistry(ActivityGate gate)
-    : state_(std::make_shared<DocumentRegistration::RegistryState>()), gate_(std::move(gate)) {}
+DocumentTaskRegistry::DocumentTaskRegistry(ActivityGate gate, TaskProgressExtensionFactory extension)
+    : state_(std::make_shared<DocumentRegistration::RegistryState>()),
+      gate_(std::move(gate)),
+      extension_(std::move(extension)) {}
 
 Result<ReservedDocumentTask> DocumentTaskRegistry::reserve_document_task(std::string_view document_id) {
   auto admission = gate_.enter_task();
@@ -101,6 +113,7 @@ Result<ReservedDocumentTask> DocumentTaskRegistry::reserve_document_task(std::st
   shared->document_id = std::string(document_id);
   shared->progress.started_at = *now;
   shared->progress.phase_started_at = *now;
+  if (extension_) shared->progress.extension = extension_();
   ActiveDocumentTask task(shared);
   state_->tasks.emplace(std::string(document_id), task);
   DocumentRegistration registration(state_, std::string(document_id), task.signal());
@@ -197,11 +210,7 @@ void set_current_task_phase_range(std::string_view phase, const PhaseRange& rang
     progress.current_page_start = range.current_page_start;
     progress.current_page_end = range.current_page_end;
     progress.current_partition = range.current_partition;
-    if (starts_provider_conversation(phase)) {
-      progress.provider_activity = "connecting";
-      progress.last_provider_activity_at.reset();
-      progress.last_model_activity_at.reset();
-    }
+    if (progress.extension) progress.extension->phase_reported(phase);
   });
 }
 

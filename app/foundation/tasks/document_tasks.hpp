@@ -8,6 +8,9 @@
 // (app::AppContext::document_tasks); code inside a task reaches its task through that binding.
 //
 // Locks: the registry mutex may be taken before a task's progress mutex, never the reverse.
+//
+// The foundation knows only the generic part of a task's progress (phase, windows, pages);
+// the accounting of AI requests is the AI area's extension of it (ai/tasks/).
 
 #include <cstdint>
 #include <functional>
@@ -28,8 +31,23 @@ namespace varnel::tasks {
 
 inline constexpr std::size_t kMaxPhaseChars = 80;
 
-// The live progress of one task, as the interface polls it.
-struct DocumentTaskProgress {
+// Progress that another area keeps on every task beside the phase and the range (the AI
+// area's request and usage accounting). The registry makes one for each task with the factory
+// it was built with; it is read and changed only under the task's progress lock
+// (ActiveDocumentTask::update_progress), and its keys follow the task's own in the record.
+class TaskProgressExtension {
+ public:
+  virtual ~TaskProgressExtension() = default;
+  virtual std::unique_ptr<TaskProgressExtension> clone() const = 0;
+  // Every phase the work reports (set_current_task_phase_range), as it was given.
+  virtual void phase_reported(std::string_view phase) = 0;
+  // Adds its keys to the progress record, after the task's own.
+  virtual void write_json(json::Value& record) const = 0;
+};
+using TaskProgressExtensionFactory = std::function<std::unique_ptr<TaskProgressExtension>()>;
+
+// The task's own part of its progress: when it started, its phase and where it is.
+struct DocumentTaskPhase {
   std::int64_t started_at = 0;  // Unix ms UTC
   std::string phase = "preparing";
   std::int64_t phase_started_at = 0;
@@ -40,39 +58,10 @@ struct DocumentTaskProgress {
   std::optional<std::int64_t> current_page_start;
   std::optional<std::int64_t> current_page_end;
   std::optional<std::uint64_t> current_partition;
-  std::optional<std::string> provider_kind;
-  std::optional<std::string> model_id;
-  std::optional<std::string> requested_reasoning_effort;
-  std::string reasoning_effort = "none";
-  std::optional<std::int64_t> current_request_started_at;
-  std::optional<std::string> current_request_stage;
-  std::optional<std::uint64_t> current_request_bytes;
-  std::optional<std::uint64_t> current_request_text_bytes;
-  std::optional<std::uint64_t> current_request_image_count;
-  std::optional<std::uint64_t> current_request_evidence_bytes;
-  std::optional<std::uint64_t> current_request_max_output_tokens;
-  std::uint64_t provider_request_count = 0;
-  std::uint64_t retry_count = 0;
-  std::uint64_t transient_retry_count = 0;
-  std::uint64_t compatibility_retry_count = 0;
-  std::uint64_t contract_repair_retry_count = 0;
-  std::uint64_t output_compaction_retry_count = 0;
-  std::uint64_t prompt_tokens = 0;
-  std::uint64_t completion_tokens = 0;
-  std::uint64_t reasoning_tokens = 0;
-  std::uint64_t total_tokens = 0;
-  std::uint64_t cached_prompt_tokens = 0;
-  std::uint64_t cache_write_tokens = 0;
-  std::uint64_t usage_reported_requests = 0;
-  std::uint64_t usage_unreported_requests = 0;
-  std::string provider_activity = "preparing";
-  std::optional<std::int64_t> last_provider_activity_at;
-  std::optional<std::int64_t> last_model_activity_at;
-  bool operator==(const DocumentTaskProgress&) const = default;
 };
-constexpr auto json_record(json::Tag<DocumentTaskProgress>) {
-  using R = DocumentTaskProgress;
-  return json::record<R>("DocumentTaskProgress",
+constexpr auto json_record(json::Tag<DocumentTaskPhase>) {
+  using R = DocumentTaskPhase;
+  return json::record<R>("DocumentTaskPhase",
                          json::required("startedAt", &R::started_at),
                          json::required("phase", &R::phase),
                          json::required("phaseStartedAt", &R::phase_started_at),
@@ -82,39 +71,30 @@ constexpr auto json_record(json::Tag<DocumentTaskProgress>) {
                          json::required("totalWindows", &R::total_windows),
                          json::optional("currentPageStart", &R::current_page_start),
                          json::optional("currentPageEnd", &R::current_page_end),
-                         json::optional("currentPartition", &R::current_partition),
-                         json::optional("providerKind", &R::provider_kind),
-                         json::optional("modelId", &R::model_id),
-                         json::optional("requestedReasoningEffort", &R::requested_reasoning_effort),
-                         json::required("reasoningEffort", &R::reasoning_effort),
-                         json::optional("currentRequestStartedAt", &R::current_request_started_at),
-                         json::optional("currentRequestStage", &R::current_request_stage),
-                         json::optional("currentRequestBytes", &R::current_request_bytes),
-                         json::optional("currentRequestTextBytes", &R::current_request_text_bytes),
-                         json::optional("currentRequestImageCount", &R::current_request_image_count),
-                         json::optional("currentRequestEvidenceBytes", &R::current_request_evidence_bytes),
-                         json::optional("currentRequestMaxOutputTokens", &R::current_request_max_output_tokens),
-                         json::required("providerRequestCount", &R::provider_request_count),
-                         json::required("retryCount", &R::retry_count),
-                         json::required("transientRetryCount", &R::transient_retry_count),
-                         json::required("compatibilityRetryCount", &R::compatibility_retry_count),
-                         json::required("contractRepairRetryCount", &R::contract_repair_retry_count),
-                         json::required("outputCompactionRetryCount", &R::output_compaction_retry_count),
-                         json::required("promptTokens", &R::prompt_tokens),
-                         json::required("completionTokens", &R::completion_tokens),
-                         json::required("reasoningTokens", &R::reasoning_tokens),
-                         json::required("totalTokens", &R::total_tokens),
-                         json::required("cachedPromptTokens", &R::cached_prompt_tokens),
-                         json::required("cacheWriteTokens", &R::cache_write_tokens),
-                         json::required("usageReportedRequests", &R::usage_reported_requests),
-                         json::required("usageUnreportedRequests", &R::usage_unreported_requests),
-                         json::required("providerActivity", &R::provider_activity),
-                         json::optional("lastProviderActivityAt", &R::last_provider_activity_at),
-                         json::optional("lastModelActivityAt", &R::last_model_activity_at));
+                         json::optional("currentPartition", &R::current_partition));
 }
 
-// The durable AI generation operation of a task, owned by the AI runtime. The registry keeps
-// it in the task's slot and finishes it with the work's outcome when the work returns.
+// The live progress of one task, as the interface polls it: the task's own part, then the
+// extension's.
+struct DocumentTaskProgress : DocumentTaskPhase {
+  // The other area's part; empty when the registry was built without a factory.
+  std::unique_ptr<TaskProgressExtension> extension;
+
+  DocumentTaskProgress() = default;
+  DocumentTaskProgress(const DocumentTaskProgress& other);  // copies the extension too
+  DocumentTaskProgress& operator=(const DocumentTaskProgress& other);
+  DocumentTaskProgress(DocumentTaskProgress&&) noexcept = default;
+  DocumentTaskProgress& operator=(DocumentTaskProgress&&) noexcept = default;
+
+  // The record: the phase part's keys (absent values as null), then the extension's.
+  json::Value to_json() const;
+  // Equal when both write the same record.
+  bool operator==(const DocumentTaskProgress& other) const { return to_json() == other.to_json(); }
+};
+
+// An operation that another area keeps on a task (the AI runtime's durable generation
+// operation). The registry keeps it in the task's slot and finishes it with the work's outcome
+// when the work returns.
 class TaskGenerationOperation {
  public:
   virtual ~TaskGenerationOperation() = default;
@@ -197,8 +177,9 @@ class ReservedDocumentTask {
 
 class DocumentTaskRegistry {
  public:
-  // A registry that admits its tasks through gate.
-  explicit DocumentTaskRegistry(ActivityGate gate);
+  // A registry that admits its tasks through gate and gives each task's progress the extension
+  // that `extension` makes (none when it is empty).
+  explicit DocumentTaskRegistry(ActivityGate gate, TaskProgressExtensionFactory extension = {});
 
   // Admits a task at the activity gate and claims the document. Refusals: the gate's own,
   // "document_task_registry_unavailable", "document_generation_already_running",
@@ -223,6 +204,7 @@ class DocumentTaskRegistry {
  private:
   std::shared_ptr<DocumentRegistration::RegistryState> state_;
   ActivityGate gate_;
+  TaskProgressExtensionFactory extension_;
 };
 
 // Makes task the current document task of this thread until destroyed (bindings nest). A
@@ -278,8 +260,8 @@ std::optional<CancellationSignal> current_signal();
 std::uint64_t active_document_task_count();
 
 // Where the current task is. Windows and pages are optional; a phase that differs from the
-// stored one (after cutting to 80 characters) restarts phaseStartedAt. The phases "outline",
-// "curating" and "generating" start a new provider conversation: activity back to "connecting".
+// stored one (after cutting to 80 characters) restarts phaseStartedAt. The progress extension
+// hears of every phase reported.
 struct PhaseRange {
   std::optional<std::uint64_t> current_window{};
   std::optional<std::uint64_t> current_window_end{};

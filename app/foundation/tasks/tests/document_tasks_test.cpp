@@ -168,24 +168,41 @@ TEST_F(DocumentTasksTest, AClockFailureRefusesTheReservationAndReturnsTheAdmissi
   EXPECT_TRUE(gate_.enter_maintenance().has_value());
 }
 
+// An extension as another area keeps one: it hears the phases and writes its keys last.
+struct HeardPhases final : TaskProgressExtension {
+  std::vector<std::string> phases;
+  std::unique_ptr<TaskProgressExtension> clone() const override { return std::make_unique<HeardPhases>(*this); }
+  void phase_reported(std::string_view phase) override { phases.emplace_back(phase); }
+  void write_json(json::Value& record) const override { record["heardPhases"] = phases; }
+};
+
 TEST_F(DocumentTasksTest, ProgressStartsWithEveryKeyInOrder) {
   auto reserved = registry_.reserve_document_task("doc-a");
   ASSERT_TRUE(reserved.has_value());
   const auto progress = registry_.document_task_progress("doc-a");
   ASSERT_TRUE(progress.has_value());
-  EXPECT_EQ(json::to_compact(json::encode(*progress)).value(),
+  EXPECT_EQ(json::to_compact(progress->to_json()).value(),
             R"({"startedAt":1700000000000,"phase":"preparing","phaseStartedAt":1700000000000,)"
             R"("currentWindow":null,"currentWindowEnd":null,"completedWindows":0,"totalWindows":0,)"
-            R"("currentPageStart":null,"currentPageEnd":null,"currentPartition":null,"providerKind":null,)"
-            R"("modelId":null,"requestedReasoningEffort":null,"reasoningEffort":"none",)"
-            R"("currentRequestStartedAt":null,"currentRequestStage":null,"currentRequestBytes":null,)"
-            R"("currentRequestTextBytes":null,"currentRequestImageCount":null,"currentRequestEvidenceBytes":null,)"
-            R"("currentRequestMaxOutputTokens":null,"providerRequestCount":0,"retryCount":0,)"
-            R"("transientRetryCount":0,"compatibilityRetryCount":0,"contractRepairRetryCount":0,)"
-            R"("outputCompactionRetryCount":0,"promptTokens":0,"completionTokens":0,"reasoningTokens":0,)"
-            R"("totalTokens":0,"cachedPromptTokens":0,"cacheWriteTokens":0,"usageReportedRequests":0,)"
-            R"("usageUnreportedRequests":0,"providerActivity":"preparing","lastProviderActivityAt":null,)"
-            R"("lastModelActivityAt":null})");
+            R"("currentPageStart":null,"currentPageEnd":null,"currentPartition":null})");
+}
+
+TEST_F(DocumentTasksTest, TheExtensionHearsEveryPhaseAndWritesItsKeysLast) {
+  DocumentTaskRegistry registry(gate_, [] { return std::make_unique<HeardPhases>(); });
+  auto reserved = registry.reserve_document_task("doc-a");
+  ASSERT_TRUE(reserved.has_value());
+  CurrentDocumentTaskBinding binding(reserved->task());
+  for (const char* phase : {"outline", "outline", "reading"}) set_current_task_phase_range(phase);
+
+  auto progress = registry.document_task_progress("doc-a").value();
+  const json::Value record = progress.to_json();
+  EXPECT_EQ(record["heardPhases"], json::Value({"outline", "outline", "reading"}));
+  EXPECT_EQ(std::prev(record.end()).key(), "heardPhases");
+  // A copy of the progress owns a copy of the extension.
+  auto copy = progress;
+  dynamic_cast<HeardPhases&>(*copy.extension).phases.clear();
+  EXPECT_EQ(progress.to_json()["heardPhases"].size(), 3u);
+  EXPECT_FALSE(copy == progress);
 }
 
 TEST_F(DocumentTasksTest, PhasesAndRanges) {
@@ -230,35 +247,10 @@ TEST_F(DocumentTasksTest, PhasesAndRanges) {
   EXPECT_EQ(progress.phase_started_at, 1'700'000'001'000);
 }
 
-TEST_F(DocumentTasksTest, ProviderPhasesRestartTheProviderActivity) {
-  auto reserved = registry_.reserve_document_task("doc-a");
-  ASSERT_TRUE(reserved.has_value());
-  CurrentDocumentTaskBinding binding(reserved->task());
-  const auto mark_streaming = [&] {
-    reserved->task().update_progress([](DocumentTaskProgress& p) {
-      p.provider_activity = "streaming";
-      p.last_provider_activity_at = 5;
-      p.last_model_activity_at = 6;
-    });
-  };
-  struct Case {
-    std::string phase;
-    bool restarts;
-  };
-  for (const Case& c : {Case{"outline", true}, Case{"curating", true}, Case{"generating", true},
-                        Case{"reading", false}, Case{"Generating", false}}) {
-    mark_streaming();
-    set_current_task_phase_range(c.phase);
-    const auto progress = registry_.document_task_progress("doc-a").value();
-    EXPECT_EQ(progress.provider_activity, c.restarts ? "connecting" : "streaming") << c.phase;
-    EXPECT_EQ(progress.last_provider_activity_at.has_value(), !c.restarts) << c.phase;
-    EXPECT_EQ(progress.last_model_activity_at.has_value(), !c.restarts) << c.phase;
-  }
-}
-
 TEST_F(DocumentTasksTest, OnlyCodeInsideTheTaskSeesIt) {
   set_current_task_phase_range("outline");  // outside any task: nothing happens
   EXPECT_FALSE(current_signal().has_value());
+  EXPECT_EQ(active_document_task_count(), 0u);
 
   auto reserved = registry_.reserve_document_task("doc-a");
   ASSERT_TRUE(reserved.has_value());
@@ -268,6 +260,7 @@ TEST_F(DocumentTasksTest, OnlyCodeInsideTheTaskSeesIt) {
 
   CurrentDocumentTaskBinding binding(reserved->task());
   EXPECT_EQ(current_signal(), reserved->task().signal());
+  EXPECT_EQ(active_document_task_count(), 1u);
   bool seen_elsewhere = true;
   std::thread([&] { seen_elsewhere = current_document_task().has_value(); }).join();
   EXPECT_FALSE(seen_elsewhere);

@@ -1,4 +1,4 @@
-#include "app/foundation/tasks/task_usage.hpp"
+#include "ai/tasks/task_usage.hpp"
 
 #include <limits>
 #include <thread>
@@ -7,9 +7,15 @@
 
 #include "app/foundation/tasks/tests/task_test_support.hpp"
 
-namespace varnel::tasks {
+namespace varnel::ai {
 namespace {
 
+using tasks::ActivityGate;
+using tasks::CurrentDocumentTaskBinding;
+using tasks::DocumentTaskProgress;
+using tasks::DocumentTaskRegistry;
+using tasks::ReservedDocumentTask;
+using tasks::TaskGenerationOperation;
 using varnel::testing::g_manual_clock_fails;
 using varnel::testing::g_manual_now;
 
@@ -25,10 +31,17 @@ class TaskUsageTest : public varnel::testing::ManualClockTest {
     reserved_.reset();
     ManualClockTest::TearDown();
   }
-  DocumentTaskProgress progress() { return registry_.document_task_progress("doc-a").value(); }
+  // A copy of the task's accounting.
+  TaskAccounting progress() {
+    const auto record = registry_.document_task_progress("doc-a").value();
+    const TaskAccounting* accounting = accounting_of(record);
+    EXPECT_NE(accounting, nullptr);
+    return accounting != nullptr ? *accounting : TaskAccounting();
+  }
+  json::Value record() { return registry_.document_task_progress("doc-a").value().to_json(); }
 
   ActivityGate gate_;
-  DocumentTaskRegistry registry_{gate_};
+  DocumentTaskRegistry registry_{gate_, make_task_accounting};
   std::optional<ReservedDocumentTask> reserved_;
   std::optional<CurrentDocumentTaskBinding> binding_;
 };
@@ -45,7 +58,7 @@ TEST_F(TaskUsageTest, UsageOfOneResponse) {
       {{}, 0, 0, 0, 0, 0, 0, 0, 1},
   };
   for (const Case& c : cases) {
-    reserved_->task().update_progress([](DocumentTaskProgress& p) { p = DocumentTaskProgress(); });
+    reserved_->task().update_progress([](DocumentTaskProgress& p) { p.extension = make_task_accounting(); });
     record_current_request_diagnostics({.stage = "outline", .provider_kind = "openrouter", .model_id = "m",
                                         .request_bytes = 10});
     record_current_usage(c.usage);
@@ -110,7 +123,7 @@ TEST_F(TaskUsageTest, ActivityStaysStreamingUntilTheNextProviderPhase) {
   EXPECT_EQ(p.last_provider_activity_at, 1'700'000'000'900);
   EXPECT_EQ(p.last_model_activity_at, 1'700'000'000'500);
 
-  set_current_task_phase_range("generating");
+  tasks::set_current_task_phase_range("generating");
   EXPECT_EQ(progress().provider_activity, "connecting");
   g_manual_clock_fails = true;
   record_current_provider_activity(false);
@@ -143,7 +156,7 @@ TEST_F(TaskUsageTest, TextsAreCutToTheirLimits) {
 }
 
 TEST_F(TaskUsageTest, OutsideATaskNothingIsRecorded) {
-  const auto before = progress();
+  const auto before = record();
   bool began = false;
   std::thread([&] {
     record_current_provider_request();
@@ -161,7 +174,67 @@ TEST_F(TaskUsageTest, OutsideATaskNothingIsRecorded) {
     EXPECT_FALSE(operation->has_value());
   }).join();
   EXPECT_FALSE(began);
-  EXPECT_EQ(progress(), before);
+  EXPECT_EQ(record(), before);
+}
+
+TEST_F(TaskUsageTest, TheRecordCarriesTheAccountingAfterTheTasksOwnKeys) {
+  EXPECT_EQ(json::to_compact(record()).value(),
+            R"({"startedAt":1700000000000,"phase":"preparing","phaseStartedAt":1700000000000,)"
+            R"("currentWindow":null,"currentWindowEnd":null,"completedWindows":0,"totalWindows":0,)"
+            R"("currentPageStart":null,"currentPageEnd":null,"currentPartition":null,"providerKind":null,)"
+            R"("modelId":null,"requestedReasoningEffort":null,"reasoningEffort":"none",)"
+            R"("currentRequestStartedAt":null,"currentRequestStage":null,"currentRequestBytes":null,)"
+            R"("currentRequestTextBytes":null,"currentRequestImageCount":null,"currentRequestEvidenceBytes":null,)"
+            R"("currentRequestMaxOutputTokens":null,"providerRequestCount":0,"retryCount":0,)"
+            R"("transientRetryCount":0,"compatibilityRetryCount":0,"contractRepairRetryCount":0,)"
+            R"("outputCompactionRetryCount":0,"promptTokens":0,"completionTokens":0,"reasoningTokens":0,)"
+            R"("totalTokens":0,"cachedPromptTokens":0,"cacheWriteTokens":0,"usageReportedRequests":0,)"
+            R"("usageUnreportedRequests":0,"providerActivity":"preparing","lastProviderActivityAt":null,)"
+            R"("lastModelActivityAt":null})");
+
+  // The interface's reply record writes the same, also once the accounting has moved.
+  record_current_usage({.prompt_tokens = 5, .completion_tokens = 2});
+  set_current_reasoning_context("ollama", "llama3", "high", "medium");
+  const auto progress = registry_.document_task_progress("doc-a").value();
+  EXPECT_EQ(json::encode(progress_record(progress)), progress.to_json());
+  EXPECT_EQ(json::encode(progress_record(progress))["totalTokens"], 7);
+}
+
+TEST_F(TaskUsageTest, ProviderPhasesRestartTheProviderActivity) {
+  const auto mark_streaming = [&] {
+    reserved_->task().update_progress([](DocumentTaskProgress& p) {
+      auto* accounting = dynamic_cast<TaskAccounting*>(p.extension.get());
+      accounting->provider_activity = "streaming";
+      accounting->last_provider_activity_at = 5;
+      accounting->last_model_activity_at = 6;
+    });
+  };
+  struct Case {
+    std::string phase;
+    bool restarts;
+  };
+  for (const Case& c : {Case{"outline", true}, Case{"curating", true}, Case{"generating", true},
+                        Case{"reading", false}, Case{"Generating", false}}) {
+    mark_streaming();
+    tasks::set_current_task_phase_range(c.phase);
+    const auto accounting = progress();
+    EXPECT_EQ(accounting.provider_activity, c.restarts ? "connecting" : "streaming") << c.phase;
+    EXPECT_EQ(accounting.last_provider_activity_at.has_value(), !c.restarts) << c.phase;
+    EXPECT_EQ(accounting.last_model_activity_at.has_value(), !c.restarts) << c.phase;
+  }
+}
+
+TEST(TaskUsageWithoutAccounting, ARegistryWithoutItRecordsNothing) {
+  ActivityGate gate;
+  DocumentTaskRegistry registry(gate);
+  auto reserved = registry.reserve_document_task("doc-a");
+  ASSERT_TRUE(reserved.has_value());
+  CurrentDocumentTaskBinding binding(reserved->task());
+  record_current_provider_request();
+  record_current_usage({.prompt_tokens = 5});
+  EXPECT_FALSE(current_usage_summary().has_value());
+  EXPECT_FALSE(current_reasoning_effort().has_value());
+  EXPECT_EQ(accounting_of(*registry.document_task_progress("doc-a")), nullptr);
 }
 
 class CountingOperation final : public TaskGenerationOperation {
@@ -191,4 +264,4 @@ TEST_F(TaskUsageTest, TheGenerationOperationBeginsOnceAndARefusalIsRetried) {
 }
 
 }  // namespace
-}  // namespace varnel::tasks
+}  // namespace varnel::ai
