@@ -166,6 +166,8 @@ SqlResult<void> Statement::run() {
 
 void Statement::reset() { sqlite3_reset(stmt_); }
 
+void Statement::clear_bindings() { sqlite3_clear_bindings(stmt_); }
+
 int Statement::column_count() const { return sqlite3_column_count(stmt_); }
 
 ColumnType Statement::column_type(int column) const {
@@ -225,6 +227,17 @@ SqlResult<std::optional<std::int64_t>> Statement::optional_integer(int column) c
   return std::optional<std::int64_t>(*value);
 }
 
+SqlResult<bool> Statement::boolean(int column) const {
+  if (column_type(column) != ColumnType::kInteger) return unexpected(type_error(column, "boolean"));
+  const auto value = sqlite3_column_int64(stmt_, column);
+  if (value != 0 && value != 1) {
+    const char* name = sqlite3_column_name(stmt_, column);
+    return unexpected(Error{0, "column " + std::string(name != nullptr ? name : std::to_string(column)) +
+                                   " holds " + std::to_string(value) + ", not a boolean"});
+  }
+  return value == 1;
+}
+
 SqlResult<std::optional<std::string>> Statement::optional_text(int column) const {
   if (is_null(column)) return std::optional<std::string>();
   auto value = text(column);
@@ -240,13 +253,19 @@ Connection::Connection(sqlite3* db) : db_(db), work_limit_(std::make_unique<deta
 Connection::~Connection() { close(); }
 
 Connection::Connection(Connection&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)), work_limit_(std::move(other.work_limit_)) {}
+    : db_(std::exchange(other.db_, nullptr)),
+      work_limit_(std::move(other.work_limit_)),
+      cache_(std::move(other.cache_)) {
+  other.cache_.clear();
+}
 
 Connection& Connection::operator=(Connection&& other) noexcept {
   if (this != &other) {
     close();
     db_ = std::exchange(other.db_, nullptr);
     work_limit_ = std::move(other.work_limit_);
+    cache_ = std::move(other.cache_);
+    other.cache_.clear();
   }
   return *this;
 }
@@ -307,6 +326,7 @@ SqlResult<Connection> Connection::open_memory() {
 }
 
 void Connection::close() {
+  cache_.clear();  // the kept statements are finalised first
   if (db_ != nullptr) {
     // close_v2 defers the release of a handle that still has statements; none should remain.
     sqlite3_close_v2(db_);
@@ -346,6 +366,35 @@ SqlResult<Statement> Connection::prepare(std::string_view sql) {
   }
   if (stmt == nullptr) return unexpected(Error{SQLITE_MISUSE, "the SQL text holds no statement"});
   return Statement(db_, stmt, work_limit_.get());
+}
+
+SqlResult<Statement*> Connection::cached_statement(std::string_view sql) {
+  if (auto kept = cache_.find(sql); kept != cache_.end()) return &kept->second;
+  if (!fits_int(sql.size())) return unexpected(Error{SQLITE_TOOBIG, "the SQL text is too long"});
+  sqlite3_stmt* stmt = nullptr;
+  const char* tail = nullptr;
+  // Preparing may read the schema, which runs statements of SQLite's own.
+  work_limit_->start_statement();
+  const int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()),
+                                    SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(stmt);
+    return unexpected(failure_of(db_, rc, work_limit_.get()));
+  }
+  if (stmt == nullptr) return unexpected(Error{SQLITE_MISUSE, "the SQL text holds no statement"});
+  Statement statement(db_, stmt, work_limit_.get());
+  // Anything after the statement but white space and comments is a second statement.
+  if (tail != nullptr && tail < sql.data() + sql.size()) {
+    sqlite3_stmt* next = nullptr;
+    work_limit_->start_statement();
+    const int next_rc = sqlite3_prepare_v2(
+        db_, tail, static_cast<int>(sql.data() + sql.size() - tail), &next, nullptr);
+    sqlite3_finalize(next);
+    if (next_rc != SQLITE_OK || next != nullptr) {
+      return unexpected(Error{SQLITE_MISUSE, "the SQL text holds more than one statement"});
+    }
+  }
+  return &cache_.emplace(std::string(sql), std::move(statement)).first->second;
 }
 
 bool Connection::autocommit() const { return sqlite3_get_autocommit(db_) != 0; }

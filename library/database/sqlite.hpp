@@ -1,7 +1,11 @@
 #pragma once
 
 // A thin RAII layer over the SQLite C interface: a connection, a prepared statement with typed
-// binds and strictly typed column reads, and an immediate-transaction guard.
+// binds and strictly typed column reads, an immediate-transaction guard, and the connection's
+// query helpers (execute, query_one, query_all) that make a read a few lines:
+//
+//   auto title = VARNEL_TRY(connection.query_one<std::string>(
+//       "SELECT title FROM documents WHERE id = ?1", document_id));
 //
 // Outside values always travel as bound parameters; SQL text is only ever a constant of the
 // program. Failures carry SQLite's own error text, which the database core puts into its
@@ -12,12 +16,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <source_location>
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "app/foundation/error.hpp"
@@ -72,6 +80,13 @@ CommandError database_error_at(std::string_view event, std::string_view context,
 CommandError database_error(const Error& error,
                             std::source_location where = std::source_location::current());
 
+// VARNEL_TRY of an SqlResult in a function that returns a Result: the failure becomes
+// database_error() with the place of the VARNEL_TRY as its context.
+inline CommandError convert_error(std::type_identity<CommandError>, Error&& error,
+                                  const std::source_location& where) {
+  return database_error(error, where);
+}
+
 // Result<T> from SqlResult<T>, converting a failure with database_error().
 template <class T>
 Result<T> or_database_error(SqlResult<T>&& result,
@@ -85,6 +100,28 @@ Result<T> or_database_error(SqlResult<T>&& result,
 }
 
 enum class ColumnType { kInteger, kReal, kText, kBlob, kNull };
+
+namespace detail {
+template <class T>
+inline constexpr bool is_optional_v = false;
+template <class T>
+inline constexpr bool is_optional_v<std::optional<T>> = true;
+template <class T>
+inline constexpr bool always_false_v = false;
+
+template <class... T>
+struct RowOf {
+  using type = std::tuple<T...>;
+};
+template <class T>
+struct RowOf<T> {
+  using type = T;
+};
+}  // namespace detail
+
+// What a query helper yields per row: the column's type for one column, a tuple for several.
+template <class... T>
+using Row = typename detail::RowOf<T...>::type;
 
 // A stored blob to bind without copying twice; the bytes must outlive the bind call only.
 struct BlobRef {
@@ -131,6 +168,8 @@ class Statement {
   SqlResult<void> run();
   // Makes the statement ready to run again; bindings stay.
   void reset();
+  // Sets every parameter back to NULL.
+  void clear_bindings();
 
   int column_count() const;
   ColumnType column_type(int column) const;
@@ -144,6 +183,17 @@ class Statement {
   // The same, with NULL read as nullopt.
   SqlResult<std::optional<std::int64_t>> optional_integer(int column) const;
   SqlResult<std::optional<std::string>> optional_text(int column) const;
+  // An integer that must be 0 or 1.
+  SqlResult<bool> boolean(int column) const;
+
+  // A column read as T: std::int64_t, bool, double, std::string, std::vector<std::byte>, or
+  // std::optional of one of them (NULL read as nullopt).
+  template <class T>
+  SqlResult<T> column(int index) const;
+  // The current row read as T... (one type, or a tuple of several); the statement must have
+  // exactly that many columns.
+  template <class... T>
+  SqlResult<Row<T...>> row() const;
 
   sqlite3_stmt* raw() const { return stmt_; }
 
@@ -189,6 +239,23 @@ class Connection {
   SqlResult<void> execute(std::string_view sql);
   SqlResult<Statement> prepare(std::string_view sql);
 
+  // The query helpers. sql is one statement (a second one is refused) whose parameters ?1, ?2,
+  // ... take args in order (Statement::bind). Its prepared statement is kept on the connection
+  // and reused by every later call with the same text; it is reset and its bindings cleared
+  // before the call returns. Columns are read strictly (Statement::column) as T..., one type
+  // giving rows of that type and several giving tuples.
+  //
+  // Runs one statement with bound arguments to completion.
+  template <class... Args>
+    requires(sizeof...(Args) > 0)
+  SqlResult<void> execute(std::string_view sql, const Args&... args);
+  // The first row, or nullopt when there is none.
+  template <class... T, class... Args>
+  SqlResult<std::optional<Row<T...>>> query_one(std::string_view sql, const Args&... args);
+  // Every row, in the order the statement returns them.
+  template <class... T, class... Args>
+  SqlResult<std::vector<Row<T...>>> query_all(std::string_view sql, const Args&... args);
+
   // True outside an explicit transaction.
   bool autocommit() const;
   // Runs "ROLLBACK" when a transaction is open, ignoring its failure.
@@ -219,10 +286,129 @@ class Connection {
 
  private:
   explicit Connection(sqlite3* db);
+  // The kept statement for sql, prepared on first use.
+  SqlResult<Statement*> cached_statement(std::string_view sql);
+  // Runs body(statement) on the kept statement of sql with args bound; resets it afterwards.
+  template <class R, class Body, class... Args>
+  SqlResult<R> with_cached(std::string_view sql, Body&& body, const Args&... args);
+
   sqlite3* db_ = nullptr;
   // Kept on the heap so that statements keep pointing at it when the connection moves.
   std::unique_ptr<detail::WorkLimit> work_limit_;
+  std::map<std::string, Statement, std::less<>> cache_;  // finalised before the handle closes
 };
+
+// ---------------------------------------------------------------------------------------------
+// Templates of the statement and the query helpers.
+
+template <class T>
+SqlResult<T> Statement::column(int index) const {
+  if constexpr (detail::is_optional_v<T>) {
+    if (is_null(index)) return T();
+    auto value = column<typename T::value_type>(index);
+    if (!value) return unexpected(std::move(value).error());
+    return T(std::move(*value));
+  } else if constexpr (std::is_same_v<T, std::int64_t>) {
+    return integer(index);
+  } else if constexpr (std::is_same_v<T, bool>) {
+    return boolean(index);
+  } else if constexpr (std::is_same_v<T, double>) {
+    return real(index);
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    return text(index);
+  } else if constexpr (std::is_same_v<T, std::vector<std::byte>>) {
+    return blob(index);
+  } else {
+    static_assert(detail::always_false_v<T>, "no column reader for this type");
+  }
+}
+
+template <class... T>
+SqlResult<Row<T...>> Statement::row() const {
+  static_assert(sizeof...(T) > 0, "name the column types to read");
+  if (column_count() != static_cast<int>(sizeof...(T))) {
+    return unexpected(Error{0, "the statement returns " + std::to_string(column_count()) +
+                                   " columns, not " + std::to_string(sizeof...(T))});
+  }
+  if constexpr (sizeof...(T) == 1) {
+    return column<T...>(0);
+  } else {
+    std::tuple<T...> out;
+    std::optional<Error> failure;
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+      auto read = [&]<std::size_t N>(std::integral_constant<std::size_t, N>) {
+        if (failure) return;
+        auto value = column<std::tuple_element_t<N, std::tuple<T...>>>(static_cast<int>(N));
+        if (value) {
+          std::get<N>(out) = std::move(*value);
+        } else {
+          failure = std::move(value).error();
+        }
+      };
+      (read(std::integral_constant<std::size_t, I>{}), ...);
+    }(std::index_sequence_for<T...>{});
+    if (failure) return unexpected(std::move(*failure));
+    return out;
+  }
+}
+
+template <class R, class Body, class... Args>
+SqlResult<R> Connection::with_cached(std::string_view sql, Body&& body, const Args&... args) {
+  auto statement = cached_statement(sql);
+  if (!statement) return unexpected(std::move(statement).error());
+  Statement& kept = **statement;
+  // Left reset and unbound by every path, so that no read stays open and no value is held.
+  struct Tidy {
+    Statement& statement;
+    ~Tidy() {
+      statement.reset();
+      statement.clear_bindings();
+    }
+  } tidy{kept};
+  if (auto bound = kept.bind_all(args...); !bound) return unexpected(std::move(bound).error());
+  return body(kept);
+}
+
+template <class... Args>
+  requires(sizeof...(Args) > 0)
+SqlResult<void> Connection::execute(std::string_view sql, const Args&... args) {
+  return with_cached<void>(sql, [](Statement& statement) { return statement.run(); }, args...);
+}
+
+template <class... T, class... Args>
+SqlResult<std::optional<Row<T...>>> Connection::query_one(std::string_view sql, const Args&... args) {
+  using Answer = std::optional<Row<T...>>;
+  return with_cached<Answer>(
+      sql,
+      [](Statement& statement) -> SqlResult<Answer> {
+        auto more = statement.step();
+        if (!more) return unexpected(std::move(more).error());
+        if (!*more) return Answer();
+        auto row = statement.template row<T...>();
+        if (!row) return unexpected(std::move(row).error());
+        return Answer(std::move(*row));
+      },
+      args...);
+}
+
+template <class... T, class... Args>
+SqlResult<std::vector<Row<T...>>> Connection::query_all(std::string_view sql, const Args&... args) {
+  using Rows = std::vector<Row<T...>>;
+  return with_cached<Rows>(
+      sql,
+      [](Statement& statement) -> SqlResult<Rows> {
+        Rows rows;
+        for (;;) {
+          auto more = statement.step();
+          if (!more) return unexpected(std::move(more).error());
+          if (!*more) return rows;
+          auto row = statement.template row<T...>();
+          if (!row) return unexpected(std::move(row).error());
+          rows.push_back(std::move(*row));
+        }
+      },
+      args...);
+}
 
 // "BEGIN IMMEDIATE" now; rolled back when dropped without a successful commit().
 class ImmediateTransaction {

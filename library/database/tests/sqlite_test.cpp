@@ -219,6 +219,128 @@ TEST(Sqlite, DatabaseErrorHidesTheDetail) {
   EXPECT_EQ(error.message.find("secret_name"), std::string::npos);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Query helpers
+
+// The statements SQLite holds open on the connection.
+int open_statements(const Connection& db) {
+  int count = 0;
+  for (sqlite3_stmt* s = sqlite3_next_stmt(db.raw(), nullptr); s != nullptr;
+       s = sqlite3_next_stmt(db.raw(), s)) {
+    ++count;
+  }
+  return count;
+}
+
+TEST(QueryHelpers, ReadTypedRowsWithBoundArguments) {
+  Connection db = memory();
+  exec(db, "CREATE TABLE t (id TEXT PRIMARY KEY, n INTEGER, r REAL, flag INTEGER, note TEXT, b BLOB)");
+  const std::byte bytes[] = {std::byte{1}, std::byte{0}};
+  ASSERT_TRUE(db.execute("INSERT INTO t VALUES (?1, ?2, ?3, ?4, ?5, ?6)", "a", 5, 1.5, true,
+                         std::optional<std::string>(), BlobRef{bytes})
+                  .has_value());
+  ASSERT_TRUE(db.execute("INSERT INTO t VALUES (?1, ?2, ?3, ?4, ?5, ?6)", "b", -2, 0.0, false,
+                         std::optional<std::string>("it's"), BlobRef{})
+                  .has_value());
+
+  auto n = db.query_one<std::int64_t>("SELECT n FROM t WHERE id = ?1", "a");
+  ASSERT_TRUE(n.has_value()) << n.error().message;
+  EXPECT_EQ(*n, std::optional<std::int64_t>(5));
+  EXPECT_EQ(db.query_one<std::int64_t>("SELECT n FROM t WHERE id = ?1", "zz").value(), std::nullopt);
+
+  auto row = db.query_one<std::string, double, bool, std::optional<std::string>, std::vector<std::byte>>(
+      "SELECT id, r, flag, note, b FROM t WHERE n = ?1", -2);
+  ASSERT_TRUE(row.has_value()) << row.error().message;
+  ASSERT_TRUE(row->has_value());
+  EXPECT_EQ(**row, std::make_tuple(std::string("b"), 0.0, false, std::optional<std::string>("it's"),
+                                  std::vector<std::byte>()));
+
+  auto all = db.query_all<std::string, std::optional<std::string>>("SELECT id, note FROM t ORDER BY id");
+  ASSERT_TRUE(all.has_value()) << all.error().message;
+  EXPECT_EQ(*all, (std::vector<std::tuple<std::string, std::optional<std::string>>>{
+                      {"a", std::nullopt}, {"b", "it's"}}));
+  EXPECT_TRUE(db.query_all<std::string>("SELECT id FROM t WHERE n > ?1", 100)->empty());
+
+  ASSERT_TRUE(db.execute("DELETE FROM t WHERE id = ?1", "a").has_value());
+  EXPECT_EQ(db.changes(), 1);
+}
+
+TEST(QueryHelpers, RefuseWhatDoesNotReadAsAsked) {
+  Connection db = memory();
+  exec(db, "CREATE TABLE t (n INTEGER, s TEXT); INSERT INTO t VALUES (2, 'x'), (NULL, NULL)");
+  struct Case {
+    std::string what;
+    SqlResult<void> outcome;
+    std::string message;
+  };
+  auto ignore = [](auto result) -> SqlResult<void> {
+    if (!result) return unexpected(std::move(result).error());
+    return {};
+  };
+  const Case cases[] = {
+      {"text read as an integer", ignore(db.query_one<std::int64_t>("SELECT s FROM t WHERE n = 2")),
+       "column s holds text, not integer"},
+      {"NULL without optional", ignore(db.query_all<std::string>("SELECT s FROM t")),
+       "column s holds null, not text"},
+      {"an integer that is no boolean", ignore(db.query_one<bool>("SELECT n FROM t WHERE n = 2")),
+       "column n holds 2, not a boolean"},
+      {"fewer types than columns", ignore(db.query_one<std::int64_t>("SELECT n, s FROM t")),
+       "the statement returns 2 columns, not 1"},
+      {"more types than columns", ignore(db.query_one<std::int64_t, std::string>("SELECT n FROM t")),
+       "the statement returns 1 columns, not 2"},
+      {"a second statement", ignore(db.execute("DELETE FROM t WHERE n = ?1; DROP TABLE t", 2)),
+       "the SQL text holds more than one statement"},
+      {"a missing table", ignore(db.query_all<std::int64_t>("SELECT n FROM nowhere")),
+       "no such table: nowhere"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_FALSE(c.outcome.has_value()) << c.what;
+    EXPECT_EQ(c.outcome.error().message, c.message) << c.what;
+  }
+  // A trailing comment or semicolon is no second statement.
+  EXPECT_TRUE(db.query_one<std::int64_t>("SELECT count(*) FROM t; -- all rows").has_value());
+  EXPECT_EQ(query_int(db, "SELECT count(*) FROM t"), 2) << "nothing was deleted";
+}
+
+TEST(QueryHelpers, KeepOneResetStatementPerText) {
+  Connection db = memory();
+  exec(db, "CREATE TABLE t (n INTEGER); INSERT INTO t VALUES (1), (2), (3)");
+  const char* first = "SELECT n FROM t ORDER BY n";
+  for (int i = 0; i < 3; ++i) {
+    // Reads one row of three: the statement is reset all the same.
+    EXPECT_EQ(db.query_one<std::int64_t>(first).value(), std::optional<std::int64_t>(1));
+    EXPECT_EQ(db.query_one<std::int64_t>("SELECT n FROM t WHERE n = ?1", i + 1).value(),
+              std::optional<std::int64_t>(i + 1));
+  }
+  EXPECT_EQ(open_statements(db), 2);
+  // A failed bind leaves the statement reset too.
+  EXPECT_FALSE(db.query_one<std::int64_t>("SELECT n FROM t WHERE n = ?1", 1, 2).has_value());
+  // No read is left open: the table can be dropped, which a pending read would refuse.
+  ASSERT_TRUE(db.execute("DROP TABLE t").has_value());
+  // A kept statement of a dropped table fails, and works again once the table is back.
+  EXPECT_FALSE(db.query_one<std::int64_t>(first).has_value());
+  exec(db, "CREATE TABLE t (n INTEGER); INSERT INTO t VALUES (9)");
+  EXPECT_EQ(db.query_one<std::int64_t>(first).value(), std::optional<std::int64_t>(9));
+
+  // Moving the connection keeps its statements; closing finalises them.
+  Connection moved = std::move(db);
+  EXPECT_EQ(moved.query_one<std::int64_t>(first).value(), std::optional<std::int64_t>(9));
+  moved.close();
+  EXPECT_FALSE(moved.is_open());
+}
+
+TEST(QueryHelpers, TryTurnsTheirFailureIntoTheDatabaseError) {
+  Connection db = memory();
+  auto read = [&]() -> Result<std::optional<std::int64_t>> {
+    auto value = VARNEL_TRY(db.query_one<std::int64_t>("SELECT n FROM missing_table"));
+    return value;
+  };
+  auto refused = read();
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().code, "database_error");
+  EXPECT_EQ(refused.error().message.find("missing_table"), std::string::npos);
+}
+
 using DatabaseErrorTest = varnel::testing::LogFixture;
 
 TEST_F(DatabaseErrorTest, DatabaseFailuresShareOneAnswerAndLogTheirCallSites) {
