@@ -202,9 +202,8 @@ Result<std::optional<std::shared_ptr<tasks::TaskGenerationOperation>>> current_g
   }
   // The slot stays locked while the operation begins, so concurrent first calls begin one.
   if (!slot->operation) {
-    auto begun = begin(task->document_id());
-    if (!begun) return fail(std::move(begun).error());
-    slot->operation = std::move(*begun);
+    auto begun = VARNEL_TRY(begin(task->document_id()));
+    slot->operation = std::move(begun);
   }
   return Answer(slot->operation);
 }

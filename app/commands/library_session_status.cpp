@@ -41,9 +41,7 @@ Result<std::optional<RestoreReceipt>> read_restore_receipt(const fs::path& root)
 
   auto receipt = json::decode<RestoreReceipt>(*parsed);
   if (!receipt) return fail(CommandError::serialization("restore receipt", "restore receipt: " + receipt.error()));
-  if (auto valid = platform::validate_entity_id(receipt->operation_id, "restore operation"); !valid) {
-    return fail(std::move(valid).error());
-  }
+  VARNEL_TRY(platform::validate_entity_id(receipt->operation_id, "restore operation"));
   return std::optional<RestoreReceipt>(std::move(*receipt));
 }
 
@@ -53,9 +51,8 @@ Result<SessionStatus> get_library_session(const AppContext& app) {
   auto status = app.session().status();
   if (!status) return status;
   if (auto paths = app.state<platform::AppPaths>()) {
-    auto receipt = read_restore_receipt(paths->root());
-    if (!receipt) return fail(std::move(receipt).error());
-    status->last_restore = std::move(*receipt);
+    auto receipt = VARNEL_TRY(read_restore_receipt(paths->root()));
+    status->last_restore = std::move(receipt);
   }
   status->ready = status->ready && app.state<library::Database>() != nullptr;
   return status;

@@ -52,9 +52,8 @@ Result<Lease> Session::enter(std::optional<std::uint64_t> generation) {
 }
 
 Result<Lease> Session::enter_current() {
-  auto current = status();
-  if (!current) return fail(std::move(current).error());
-  return enter(current->generation);
+  auto current = VARNEL_TRY(status());
+  return enter(current.generation);
 }
 
 Result<SessionStatus> Session::status() const {

@@ -78,11 +78,10 @@ void register_shell_commands(Router& router) {
       router,
       [](AppContext& app, Database& database,
          std::string document_id) -> Result<std::optional<ai::TaskProgressRecord>> {
-        auto progress = documents::document_generation_progress(database, app.document_tasks(),
-                                                                std::move(document_id));
-        if (!progress) return fail(std::move(progress).error());
-        if (!*progress) return std::optional<ai::TaskProgressRecord>();
-        return std::optional<ai::TaskProgressRecord>(ai::progress_record(**progress));
+        auto progress = VARNEL_TRY(documents::document_generation_progress(
+            database, app.document_tasks(), std::move(document_id)));
+        if (!progress) return std::optional<ai::TaskProgressRecord>();
+        return std::optional<ai::TaskProgressRecord>(ai::progress_record(*progress));
       },
       app_handle, state<Database>("database"));
 

@@ -152,13 +152,12 @@ Expected<FilterConfig, std::string> FilterConfig::parse(std::string_view text) {
 
     const std::size_t equals = entry.rfind('=');
     if (equals != std::string_view::npos) {
-      auto target = normalize_target(entry.substr(0, equals));
-      if (!target) return unexpected(std::move(target).error());
+      auto target = VARNEL_TRY(normalize_target(entry.substr(0, equals)));
       const std::optional<LogLevel> level = parse_level(entry.substr(equals + 1));
       if (!level) {
         return unexpected("Unsupported diagnostic level in filter entry: " + std::string(entry));
       }
-      config.rules.push_back(FilterRule{std::move(*target), *level});
+      config.rules.push_back(FilterRule{std::move(target), *level});
     } else {
       const std::optional<LogLevel> level = parse_level(entry);
       if (!level) return unexpected("Unsupported diagnostic filter entry: " + std::string(entry));
@@ -190,12 +189,11 @@ bool enabled(LogLevel level, std::string_view target) {
 }
 
 Expected<DiagnosticConfigSnapshot, std::string> set_filter(std::string_view text) {
-  auto parsed = FilterConfig::parse(text);
-  if (!parsed) return unexpected(std::move(parsed).error());
+  auto parsed = VARNEL_TRY(FilterConfig::parse(text));
   {
     ActiveFilter& filter = active_filter();
     std::unique_lock lock(filter.mutex);
-    filter.config = std::move(*parsed);
+    filter.config = std::move(parsed);
   }
   return snapshot();
 }

@@ -27,22 +27,11 @@ SELECT a.mime_type,
 
 Result<std::optional<AssetLocation>> lookup_asset(library::sqlite::Connection& connection,
                                                   std::string_view id) {
-  using library::sqlite::database_error;
-  auto statement = connection.prepare(kLookupSql);
-  if (!statement) return fail(database_error(statement.error()));
-  if (auto bound = statement->bind(1, id); !bound) return fail(database_error(bound.error()));
-  auto row = statement->step();
-  if (!row) return fail(database_error(row.error()));
-  if (!*row) return std::optional<AssetLocation>();
-
-  auto mime_type = statement->text(0);
-  if (!mime_type) return fail(database_error(mime_type.error()));
-  auto byte_size = statement->integer(1);
-  if (!byte_size) return fail(database_error(byte_size.error()));
-  auto path = statement->optional_text(2);
-  if (!path) return fail(database_error(path.error()));
-  return std::optional<AssetLocation>(
-      AssetLocation{std::move(*mime_type), *byte_size, std::move(*path)});
+  auto row = VARNEL_TRY(
+      connection.query_one<std::string, std::int64_t, std::optional<std::string>>(kLookupSql, id));
+  if (!row) return std::optional<AssetLocation>();
+  auto& [mime_type, byte_size, path] = *row;
+  return std::optional<AssetLocation>(AssetLocation{std::move(mime_type), byte_size, std::move(path)});
 }
 
 }  // namespace varnel::platform::asset_protocol

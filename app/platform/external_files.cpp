@@ -223,16 +223,14 @@ std::future<Result<std::optional<ExternalAcquireResult>>> DesktopExternalFilePor
   using R = Result<std::optional<ExternalAcquireResult>>;
   return run_blocking<R>(app, [app, request = std::move(request),
                                destination = std::move(destination)]() -> R {
-    auto answer = external_files::select_paths(app, FileDialogKind::OpenOne, request);
-    if (!answer) return fail(std::move(answer).error());
-    if (!*answer || (*answer)->empty()) return std::optional<ExternalAcquireResult>();
-    auto source = external_files::source_from_file_path((*answer)->front());
-    if (!source) return fail(std::move(source).error());
-    auto copied = external_files::copy_bounded(source->first, destination.path,
+    auto answer = VARNEL_TRY(external_files::select_paths(app, FileDialogKind::OpenOne, request));
+    if (!answer || answer->empty()) return std::optional<ExternalAcquireResult>();
+    auto source = VARNEL_TRY(external_files::source_from_file_path(answer->front()));
+    auto copied = external_files::copy_bounded(source.first, destination.path,
                                                destination.max_bytes);
     if (!copied) return fail(std::move(copied).error());
     return std::optional<ExternalAcquireResult>(
-        ExternalAcquireResult{source->second, std::nullopt, *copied});
+        ExternalAcquireResult{source.second, std::nullopt, *copied});
   });
 }
 
@@ -242,16 +240,14 @@ std::future<Result<std::vector<ExternalAcquireResult>>> DesktopExternalFilePort:
   using R = Result<std::vector<ExternalAcquireResult>>;
   return run_blocking<R>(app, [app, request = std::move(request), max_files,
                                destination_for = std::move(destination_for)]() -> R {
-    auto answer = external_files::select_paths(app, FileDialogKind::OpenMany, request);
-    if (!answer) return fail(std::move(answer).error());
-    const std::vector<PickedFile> picked = answer->value_or(std::vector<PickedFile>());
+    auto answer = VARNEL_TRY(external_files::select_paths(app, FileDialogKind::OpenMany, request));
+    const std::vector<PickedFile> picked = answer.value_or(std::vector<PickedFile>());
 
     std::vector<std::pair<fs::path, std::string>> sources;
     sources.reserve(picked.size());
     for (const PickedFile& entry : picked) {
-      auto source = external_files::source_from_file_path(entry);
-      if (!source) return fail(std::move(source).error());
-      sources.push_back(std::move(*source));
+      auto source = VARNEL_TRY(external_files::source_from_file_path(entry));
+      sources.push_back(std::move(source));
     }
     if (sources.size() > max_files) {
       return fail("external_file_too_many",
@@ -279,16 +275,14 @@ std::future<Result<std::optional<PublishedExport>>> DesktopExternalFilePort::pub
   using R = Result<std::optional<PublishedExport>>;
   return run_blocking<R>(app, [app, request = std::move(request),
                                source = std::move(source)]() -> R {
-    auto answer = external_files::select_paths(app, FileDialogKind::Save, request);
-    if (!answer) return fail(std::move(answer).error());
-    if (!*answer || (*answer)->empty()) return std::optional<PublishedExport>();
-    auto destination = external_files::source_from_file_path((*answer)->front());
-    if (!destination) return fail(std::move(destination).error());
-    auto written = external_files::publish_atomic(source.path, destination->first,
+    auto answer = VARNEL_TRY(external_files::select_paths(app, FileDialogKind::Save, request));
+    if (!answer || answer->empty()) return std::optional<PublishedExport>();
+    auto destination = VARNEL_TRY(external_files::source_from_file_path(answer->front()));
+    auto written = external_files::publish_atomic(source.path, destination.first,
                                                   source.byte_size);
     if (!written) return fail(std::move(written).error());
     return std::optional<PublishedExport>(
-        PublishedExport{destination->second, std::string(kDestinationKind), *written});
+        PublishedExport{destination.second, std::string(kDestinationKind), *written});
   });
 }
 

@@ -15,11 +15,7 @@ namespace {
 
 constexpr std::string_view kNotModified = " The database was not modified.";
 
-std::string with_error(std::string_view sentence, const sqlite::Error& error) {
-  std::string text(sentence);
-  text += error.message;
-  return text;
-}
+using sqlite::with_error;
 
 // The final component of the path for the log, without leaking a name that is not UTF-8.
 std::string log_file_name(const std::filesystem::path& path) {
@@ -50,19 +46,17 @@ StepResult<bool> validate_before_writing(sqlite::Connection& connection,
                                          const release::PayloadValidators& payloads) {
   switch (lineage.kind) {
     case LineageKind::kEmpty: {
-      auto version = read_user_version(connection);
-      if (!version) return unexpected(std::move(version).error());
-      if (*version != 0) {
+      auto version = VARNEL_TRY(read_user_version(connection));
+      if (version != 0) {
         return unexpected(std::string(
             "An empty database has an unknown schema version. The database was not modified."));
       }
       return false;
     }
     case LineageKind::kRelease: {
-      auto version = release::validate_supported_input(connection, scripts, payloads);
-      if (!version) return unexpected(std::move(version).error());
-      if (auto ok = verify_integrity(connection); !ok) return unexpected(std::move(ok).error());
-      return *version == scripts.current_version();
+      auto version = VARNEL_TRY(release::validate_supported_input(connection, scripts, payloads));
+      VARNEL_TRY(verify_integrity(connection));
+      return version == scripts.current_version();
     }
     case LineageKind::kPublic:
       // Converting a library of the public lineage is not built into this program.
@@ -100,29 +94,22 @@ StepResult<bool> bring_to_current(sqlite::Connection& connection, const Database
                                   bool current, const release::ReleaseScripts& scripts,
                                   const Clock& clock, const release::PayloadValidators& payloads) {
   if (lineage.kind == LineageKind::kEmpty) {
-    if (auto ok = release::initialize_fresh(connection, scripts, clock, payloads); !ok) {
-      return unexpected(std::move(ok).error());
-    }
-    if (auto ok = release::validate_input(connection, scripts, payloads); !ok) {
-      return unexpected(std::move(ok).error());
-    }
-    if (auto ok = verify_integrity(connection); !ok) return unexpected(std::move(ok).error());
+    VARNEL_TRY(release::initialize_fresh(connection, scripts, clock, payloads));
+    VARNEL_TRY(release::validate_input(connection, scripts, payloads));
+    VARNEL_TRY(verify_integrity(connection));
     return true;
   }
   if (!current) {
-    auto applied = release::apply_migrations_through(connection, scripts, clock, payloads);
-    if (!applied) return unexpected(std::move(applied).error());
-    if (*applied) {
-      if (auto ok = release::validate_input(connection, scripts, payloads); !ok) {
-        return unexpected(std::move(ok).error());
-      }
-      if (auto ok = verify_integrity(connection); !ok) return unexpected(std::move(ok).error());
+    auto applied = VARNEL_TRY(release::apply_migrations_through(connection, scripts, clock, payloads));
+    if (applied) {
+      VARNEL_TRY(release::validate_input(connection, scripts, payloads));
+      VARNEL_TRY(verify_integrity(connection));
       return true;
     }
   }
   // Already current: the check before writing stands, unless a second one is asked for.
   if (logging::enabled(logging::LogLevel::Debug, "database.integrity")) {
-    if (auto ok = verify_integrity(connection); !ok) return unexpected(std::move(ok).error());
+    VARNEL_TRY(verify_integrity(connection));
   }
   return false;
 }
@@ -173,15 +160,12 @@ StepResult<Database> Database::open(const std::filesystem::path& path, const Ope
   }
 
   // From here on every failure closes the connection (the destructor does) and is returned.
-  auto lineage = inspect_lineage(*connection);
-  if (!lineage) return unexpected(std::move(lineage).error());
+  auto lineage = VARNEL_TRY(inspect_lineage(*connection));
   // No pragma is set yet, so these reads run with SQLite's default busy timeout of zero.
-  auto current = validate_before_writing(*connection, *lineage, scripts, payloads);
-  if (!current) return unexpected(std::move(current).error());
+  auto current = VARNEL_TRY(validate_before_writing(*connection, lineage, scripts, payloads));
 
-  if (auto ok = configure(*connection); !ok) return unexpected(std::move(ok).error());
-  auto migrated = bring_to_current(*connection, *lineage, *current, scripts, clock, payloads);
-  if (!migrated) return unexpected(std::move(migrated).error());
+  VARNEL_TRY(configure(*connection));
+  auto migrated = VARNEL_TRY(bring_to_current(*connection, lineage, current, scripts, clock, payloads));
   // The file now holds exactly the release schema, so every statement from here on is one of
   // this program's, and its work grows with the library, not with the file it opened.
   connection->lift_statement_work_limit();
@@ -190,7 +174,7 @@ StepResult<Database> Database::open(const std::filesystem::path& path, const Ope
                 "The release database schema is ready.",
                 json::Value{{"schemaLineage", std::string(release::kReleaseLineage)},
                             {"schemaVersion", scripts.current_version()},
-                            {"migrationApplied", *migrated},
+                            {"migrationApplied", migrated},
                             {"durationMs", saturating_millis(std::chrono::steady_clock::now() - started)}});
 
   auto shared = std::make_shared<Shared>();
@@ -234,17 +218,10 @@ Result<void> validate_backup_lineage(sqlite::Connection& connection,
 Result<SchemaIdentity> schema_identity(sqlite::Connection& connection,
                                        const release::PayloadValidators& payloads,
                                        const release::ReleaseScripts& scripts) {
-  if (auto valid = validate_backup_lineage(connection, payloads, scripts); !valid) {
-    return fail(std::move(valid).error());
-  }
-  auto statement =
-      connection.prepare("SELECT value FROM schema_metadata WHERE key = 'schema_lineage'");
-  if (!statement) return fail(sqlite::database_error(statement.error()));
-  auto row = statement->step();
-  if (!row) return fail(sqlite::database_error(row.error()));
-  if (!*row) return fail(sqlite::database_error(sqlite::Error{SQLITE_DONE, "no schema lineage row"}));
-  auto lineage = statement->text(0);
-  if (!lineage) return fail(sqlite::database_error(lineage.error()));
+  VARNEL_TRY(validate_backup_lineage(connection, payloads, scripts));
+  auto lineage = VARNEL_TRY(connection.query_one<std::string>(
+      "SELECT value FROM schema_metadata WHERE key = 'schema_lineage'"));
+  if (!lineage) return fail(sqlite::database_error(sqlite::Error{SQLITE_DONE, "no schema lineage row"}));
   auto version = read_user_version(connection);
   if (!version) return fail("invalid_backup", std::move(version).error());
   return SchemaIdentity{std::move(*lineage), *version};

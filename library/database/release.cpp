@@ -14,22 +14,13 @@ namespace {
 constexpr std::string_view kInsertLedgerRow =
     "INSERT INTO schema_migrations(version, name, checksum, applied_at) VALUES (?1, ?2, ?3, ?4)";
 
-std::string with_error(std::string_view sentence, const sqlite::Error& error) {
-  std::string text(sentence);
-  text += error.message;
-  return text;
-}
+using sqlite::or_sentence;
+using sqlite::with_error;
 
 StepResult<void> insert_ledger_row(sqlite::Connection& connection, std::int64_t version,
                                    std::string_view name, std::string_view checksum,
                                    std::int64_t applied_at) {
-  auto statement = connection.prepare(kInsertLedgerRow);
-  if (!statement) return unexpected(statement.error().message);
-  if (auto bound = statement->bind_all(version, name, checksum, applied_at); !bound) {
-    return unexpected(bound.error().message);
-  }
-  if (auto ran = statement->run(); !ran) return unexpected(ran.error().message);
-  return {};
+  return or_sentence("", connection.execute(kInsertLedgerRow, version, name, checksum, applied_at));
 }
 
 // Reads every (type, name, sql) row of a database into a map. what names the database in the
@@ -73,26 +64,17 @@ StepResult<ObjectMap> read_objects(sqlite::Connection& connection, std::string_v
 
 StepResult<void> write_release_ledger(sqlite::Connection& connection, const ReleaseScripts& scripts,
                                       const Clock& clock) {
-  {
-    auto statement = connection.prepare(
-        "INSERT INTO schema_metadata(key, value) VALUES ('schema_lineage', ?1) "
-        "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
-    if (!statement) {
-      return unexpected(with_error("Could not set the release schema lineage: ", statement.error()));
-    }
-    auto ran = statement->bind(1, kReleaseLineage);
-    if (ran) ran = statement->run();
-    if (!ran) return unexpected(with_error("Could not set the release schema lineage: ", ran.error()));
-  }
-  if (auto ran = connection.execute("DELETE FROM schema_migrations"); !ran) {
-    return unexpected(with_error("Could not replace the legacy migration ledger: ", ran.error()));
-  }
-  if (auto ran = connection.execute("DELETE FROM data_repairs"); !ran) {
-    return unexpected(with_error("Could not replace the legacy repair ledger: ", ran.error()));
-  }
-  auto now = clock();
-  if (!now) return unexpected(std::move(now).error());
-  if (auto inserted = insert_ledger_row(connection, 1, kBaselineName, scripts.baseline_checksum(), *now);
+  VARNEL_TRY(or_sentence("Could not set the release schema lineage: ",
+                         connection.execute("INSERT INTO schema_metadata(key, value) "
+                                            "VALUES ('schema_lineage', ?1) "
+                                            "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+                                            kReleaseLineage)));
+  VARNEL_TRY(or_sentence("Could not replace the legacy migration ledger: ",
+                         connection.execute("DELETE FROM schema_migrations")));
+  VARNEL_TRY(or_sentence("Could not replace the legacy repair ledger: ",
+                         connection.execute("DELETE FROM data_repairs")));
+  auto now = VARNEL_TRY(clock());
+  if (auto inserted = insert_ledger_row(connection, 1, kBaselineName, scripts.baseline_checksum(), now);
       !inserted) {
     return unexpected("Could not record the release baseline: " + inserted.error());
   }
@@ -112,10 +94,9 @@ StepResult<void> apply_migration(sqlite::Connection& connection, const ReleaseSc
   if (auto ran = connection.execute(migration.sql); !ran) {
     return unexpected(with_error("Could not apply release migration " + version + ": ", ran.error()));
   }
-  auto now = clock();
-  if (!now) return unexpected(std::move(now).error());
+  auto now = VARNEL_TRY(clock());
   if (auto inserted =
-          insert_ledger_row(connection, migration.version, migration.name, migration.checksum, *now);
+          insert_ledger_row(connection, migration.version, migration.name, migration.checksum, now);
       !inserted) {
     return unexpected("Could not record release migration " + version + ": " + inserted.error());
   }
@@ -123,9 +104,7 @@ StepResult<void> apply_migration(sqlite::Connection& connection, const ReleaseSc
     return unexpected(with_error("Could not set release SQLite user_version to " + version + ": ",
                                  stamped.error()));
   }
-  if (auto valid = validate_supported_input(connection, scripts, payloads); !valid) {
-    return unexpected(std::move(valid).error());
-  }
+  VARNEL_TRY(validate_supported_input(connection, scripts, payloads));
   return verify_integrity(connection);
 }
 
@@ -144,9 +123,8 @@ StepResult<void> initialize_fresh(sqlite::Connection& connection, const ReleaseS
       return unexpected(with_error("Could not create the Varnel 0.1 release schema: ", ran.error()));
     }
     if (auto written = write_release_ledger(connection, scripts, clock); !written) return written;
-    auto version = validate_supported_input(connection, scripts, payloads);
-    if (!version) return unexpected(std::move(version).error());
-    if (*version != 1) {
+    auto version = VARNEL_TRY(validate_supported_input(connection, scripts, payloads));
+    if (version != 1) {
       return unexpected(std::string("The staged release baseline has an unexpected schema version."));
     }
     for (const auto& migration : scripts.migrations()) {
@@ -170,9 +148,8 @@ StepResult<void> initialize_fresh(sqlite::Connection& connection, const ReleaseS
 StepResult<bool> apply_migrations_through(sqlite::Connection& connection,
                                           const ReleaseScripts& scripts, const Clock& clock,
                                           const PayloadValidators& payloads) {
-  auto start = validate_supported_input(connection, scripts, payloads);
-  if (!start) return unexpected(std::move(start).error());
-  const std::int64_t from = *start;
+  auto start = VARNEL_TRY(validate_supported_input(connection, scripts, payloads));
+  const std::int64_t from = start;
   bool applied_any = false;
   for (const auto& migration : scripts.migrations()) {
     if (migration.version <= from) continue;
@@ -193,10 +170,9 @@ StepResult<bool> apply_migrations_through(sqlite::Connection& connection,
     }
     applied_any = true;
   }
-  auto end = validate_supported_input(connection, scripts, payloads);
-  if (!end) return unexpected(std::move(end).error());
-  if (*end != scripts.current_version()) {
-    return unexpected("This release database is schema " + std::to_string(*end) + "; schema " +
+  auto end = VARNEL_TRY(validate_supported_input(connection, scripts, payloads));
+  if (end != scripts.current_version()) {
+    return unexpected("This release database is schema " + std::to_string(end) + "; schema " +
                       std::to_string(scripts.current_version()) + " is required after migration.");
   }
   return applied_any;
@@ -294,11 +270,9 @@ StepResult<void> verify_schema_matches_release_baseline(sqlite::Connection& conn
   if (auto loaded = verifier->execute(scripts.baseline_sql()); !loaded) {
     return unexpected(with_error("Could not load the release schema verifier: ", loaded.error()));
   }
-  auto live = schema_objects(connection);
-  if (!live) return unexpected(std::move(live).error());
-  auto expected = schema_objects(*verifier);
-  if (!expected) return unexpected(std::move(expected).error());
-  if (*live != *expected) {
+  auto live = VARNEL_TRY(schema_objects(connection));
+  auto expected = VARNEL_TRY(schema_objects(*verifier));
+  if (live != expected) {
     return unexpected(std::string(
         "The legacy schema-30 objects do not match the canonical 0.1 release baseline. The "
         "database was not relabelled."));
@@ -338,36 +312,32 @@ StepResult<std::vector<ObjectMap>> build_all(const ReleaseScripts& scripts) {
     return unexpected(with_error("Could not load the " + tail, loaded.error()));
   }
   std::vector<ObjectMap> maps;
-  auto first = read_objects(*verifier, kLabel);
-  if (!first) return unexpected(std::move(first).error());
-  maps.push_back(std::move(*first));
+  auto first = VARNEL_TRY(read_objects(*verifier, kLabel));
+  maps.push_back(std::move(first));
   for (const auto& migration : scripts.migrations()) {
     if (auto loaded = verifier->execute(migration.sql); !loaded) {
       return unexpected(with_error("Could not load the " + tail, loaded.error()));
     }
-    auto map = read_objects(*verifier, kLabel);
-    if (!map) return unexpected(std::move(map).error());
-    maps.push_back(std::move(*map));
+    auto map = VARNEL_TRY(read_objects(*verifier, kLabel));
+    maps.push_back(std::move(map));
   }
   return maps;
 }
 
 StepResult<std::vector<ObjectKey>> bundled_delta(const ReleaseScripts& scripts,
                                                  std::int64_t version) {
-  auto before = objects_at(scripts, version - 1);
-  if (!before) return unexpected(std::move(before).error());
-  auto after = objects_at(scripts, version);
-  if (!after) return unexpected(std::move(after).error());
+  auto before = VARNEL_TRY(objects_at(scripts, version - 1));
+  auto after = VARNEL_TRY(objects_at(scripts, version));
   // Both maps are ordered by (type, name) in byte order, so one merge walk lists the keys of
   // either map once each, in that order.
   std::vector<ObjectKey> delta;
-  auto b = (*before)->begin();
-  auto a = (*after)->begin();
-  while (b != (*before)->end() || a != (*after)->end()) {
-    if (a == (*after)->end() || (b != (*before)->end() && b->first < a->first)) {
+  auto b = before->begin();
+  auto a = after->begin();
+  while (b != before->end() || a != after->end()) {
+    if (a == after->end() || (b != before->end() && b->first < a->first)) {
       delta.push_back(b->first);  // removed
       ++b;
-    } else if (b == (*before)->end() || a->first < b->first) {
+    } else if (b == before->end() || a->first < b->first) {
       delta.push_back(a->first);  // added
       ++a;
     } else {
@@ -383,27 +353,19 @@ StepResult<void> validate(sqlite::Connection& connection, const ReleaseScripts& 
                           std::int64_t current, std::int64_t migration, std::string_view label) {
   const auto& delta = scripts.expected_delta(migration);
   if (!delta) return unexpected(delta.error());
-  auto expected = objects_at(scripts, current);
-  if (!expected) return unexpected(std::move(expected).error());
+  auto expected = VARNEL_TRY(objects_at(scripts, current));
 
   const std::string read_failure = "Could not inspect the " + std::string(label) + " schema: ";
-  auto statement = connection.prepare("SELECT sql FROM sqlite_schema WHERE type = ?1 AND name = ?2");
-  if (!statement) return unexpected(with_error(read_failure, statement.error()));
   for (const auto& key : *delta) {
-    const auto found = (*expected)->find(key);
-    statement->reset();
-    auto bound = statement->bind_all(key.first, key.second);
-    if (!bound) return unexpected(with_error(read_failure, bound.error()));
-    auto row = statement->step();
-    if (!row) return unexpected(with_error(read_failure, row.error()));
-    std::optional<std::string> live;
-    if (*row) {
-      auto sql = statement->optional_text(0);
-      if (!sql) return unexpected(with_error(read_failure, sql.error()));
-      live = std::move(*sql);
-    }
-    const bool matches = live ? found != (*expected)->end() && normalize_schema_sql(*live) == found->second
-                              : found == (*expected)->end();
+    const auto found = expected->find(key);
+    const std::optional<std::string> live =
+        VARNEL_TRY(or_sentence(read_failure, connection.query_one<std::optional<std::string>>(
+                                                 "SELECT sql FROM sqlite_schema WHERE type = ?1 "
+                                                 "AND name = ?2",
+                                                 key.first, key.second)))
+            .value_or(std::nullopt);
+    const bool matches = live ? found != expected->end() && normalize_schema_sql(*live) == found->second
+                              : found == expected->end();
     if (matches) continue;
     if (current < migration) {
       return unexpected("An unregistered release-v" + std::to_string(migration) + " " +

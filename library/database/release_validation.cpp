@@ -11,11 +11,8 @@ namespace varnel::library::release {
 
 namespace {
 
-std::string with_error(std::string_view sentence, const sqlite::Error& error) {
-  std::string text(sentence);
-  text += error.message;
-  return text;
-}
+using sqlite::or_sentence;
+using sqlite::with_error;
 
 // The tables read by name before the whole schema is compared with the release's must be plain
 // tables (is_plain_table): anything else is a schema this build does not make.
@@ -32,42 +29,32 @@ StepResult<void> check_ledger_tables(sqlite::Connection& connection) {
 }
 
 StepResult<void> check_lineage(sqlite::Connection& connection) {
-  constexpr std::string_view kPrefix = "Could not read the release schema lineage: ";
-  constexpr std::string_view kMismatch = "The release schema lineage does not match this Varnel build.";
-  auto statement =
-      connection.prepare("SELECT value FROM schema_metadata WHERE key = 'schema_lineage'");
-  if (!statement) return unexpected(with_error(kPrefix, statement.error()));
-  auto row = statement->step();
-  if (!row) return unexpected(with_error(kPrefix, row.error()));
-  if (!*row) return unexpected(std::string(kMismatch));
-  auto value = statement->text(0);
-  if (!value) return unexpected(with_error(kPrefix, value.error()));
-  if (*value != kReleaseLineage) return unexpected(std::string(kMismatch));
+  auto lineage = VARNEL_TRY(or_sentence(
+      "Could not read the release schema lineage: ",
+      connection.query_one<std::string>(
+          "SELECT value FROM schema_metadata WHERE key = 'schema_lineage'")));
+  if (lineage != kReleaseLineage) {
+    return unexpected(std::string("The release schema lineage does not match this Varnel build."));
+  }
   return {};
 }
 
 StepResult<std::int64_t> check_version(sqlite::Connection& connection,
                                        const ReleaseScripts& scripts) {
-  auto version = connection.user_version();
-  if (!version) {
-    return unexpected(with_error("Could not read the release SQLite user_version: ", version.error()));
-  }
-  if (*version < 1 || *version > scripts.current_version()) {
-    return unexpected("Release schema " + std::to_string(*version) +
+  auto version = VARNEL_TRY(
+      or_sentence("Could not read the release SQLite user_version: ", connection.user_version()));
+  if (version < 1 || version > scripts.current_version()) {
+    return unexpected("Release schema " + std::to_string(version) +
                       " is not supported by this Varnel build.");
   }
-  return *version;
+  return version;
 }
 
 StepResult<void> check_ledger_size(sqlite::Connection& connection, std::int64_t version) {
-  constexpr std::string_view kPrefix = "Could not inspect the release migration ledger: ";
-  auto statement = connection.prepare("SELECT COUNT(*) FROM schema_migrations");
-  if (!statement) return unexpected(with_error(kPrefix, statement.error()));
-  auto row = statement->step();
-  if (!row) return unexpected(with_error(kPrefix, row.error()));
-  auto count = statement->integer(0);
-  if (!count) return unexpected(with_error(kPrefix, count.error()));
-  if (*count != version) {
+  auto count = VARNEL_TRY(
+      or_sentence("Could not inspect the release migration ledger: ",
+                  connection.query_one<std::int64_t>("SELECT COUNT(*) FROM schema_migrations")));
+  if (count != version) {
     return unexpected(std::string(
         "The release migration ledger does not match SQLite user_version. The database was not "
         "modified."));
@@ -77,22 +64,12 @@ StepResult<void> check_ledger_size(sqlite::Connection& connection, std::int64_t 
 
 StepResult<void> check_baseline_row(sqlite::Connection& connection, const ReleaseScripts& scripts) {
   constexpr std::string_view kPrefix = "Could not read the release baseline ledger: ";
-  auto statement =
-      connection.prepare("SELECT version, name, checksum FROM schema_migrations WHERE version = ?1");
-  if (!statement) return unexpected(with_error(kPrefix, statement.error()));
-  if (auto bound = statement->bind(1, 1); !bound) {
-    return unexpected(with_error(kPrefix, bound.error()));
-  }
-  auto row = statement->step();
-  if (!row) return unexpected(with_error(kPrefix, row.error()));
-  if (!*row) return unexpected(std::string(kPrefix) + "no baseline row");
-  auto version = statement->integer(0);
-  if (!version) return unexpected(with_error(kPrefix, version.error()));
-  auto name = statement->text(1);
-  if (!name) return unexpected(with_error(kPrefix, name.error()));
-  auto checksum = statement->text(2);
-  if (!checksum) return unexpected(with_error(kPrefix, checksum.error()));
-  if (*version != 1 || *name != kBaselineName || *checksum != scripts.baseline_checksum()) {
+  auto row = VARNEL_TRY(or_sentence(
+      kPrefix, connection.query_one<std::int64_t, std::string, std::string>(
+                   "SELECT version, name, checksum FROM schema_migrations WHERE version = ?1", 1)));
+  if (!row) return unexpected(std::string(kPrefix) + "no baseline row");
+  const auto& [version, name, checksum] = *row;
+  if (version != 1 || name != kBaselineName || checksum != scripts.baseline_checksum()) {
     return unexpected(std::string(
         "The release baseline ledger does not match this Varnel build. The database was not "
         "modified."));
@@ -102,34 +79,25 @@ StepResult<void> check_baseline_row(sqlite::Connection& connection, const Releas
 
 StepResult<void> check_migration_rows(sqlite::Connection& connection,
                                       const ReleaseScripts& scripts, std::int64_t current) {
-  auto statement =
-      connection.prepare("SELECT name, checksum FROM schema_migrations WHERE version = ?1");
   for (const auto& migration : scripts.migrations()) {
     const std::string version = std::to_string(migration.version);
-    const std::string prefix = "Could not inspect release migration " + version + ": ";
-    if (!statement) return unexpected(with_error(prefix, statement.error()));
-    statement->reset();
-    if (auto bound = statement->bind(1, migration.version); !bound) {
-      return unexpected(with_error(prefix, bound.error()));
-    }
-    auto row = statement->step();
-    if (!row) return unexpected(with_error(prefix, row.error()));
+    auto row = VARNEL_TRY(or_sentence(
+        "Could not inspect release migration " + version + ": ",
+        connection.query_one<std::string, std::string>(
+            "SELECT name, checksum FROM schema_migrations WHERE version = ?1", migration.version)));
     if (migration.version > current) {
-      if (*row) {
+      if (row) {
         return unexpected(std::string(
             "The release migration ledger contains a migration beyond SQLite user_version."));
       }
       continue;
     }
-    if (!*row) {
+    if (!row) {
       return unexpected("Release migration " + version +
                         " is missing. The database was not modified.");
     }
-    auto name = statement->text(0);
-    if (!name) return unexpected(with_error(prefix, name.error()));
-    auto checksum = statement->text(1);
-    if (!checksum) return unexpected(with_error(prefix, checksum.error()));
-    if (*name != migration.name || *checksum != migration.checksum) {
+    const auto& [name, checksum] = *row;
+    if (name != migration.name || checksum != migration.checksum) {
       return unexpected("Release migration " + version +
                         " does not match this Varnel build. The database was not modified.");
     }
@@ -138,14 +106,10 @@ StepResult<void> check_migration_rows(sqlite::Connection& connection,
 }
 
 StepResult<void> check_no_repairs(sqlite::Connection& connection) {
-  constexpr std::string_view kPrefix = "Could not inspect the release repair ledger: ";
-  auto statement = connection.prepare("SELECT COUNT(*) FROM data_repairs");
-  if (!statement) return unexpected(with_error(kPrefix, statement.error()));
-  auto row = statement->step();
-  if (!row) return unexpected(with_error(kPrefix, row.error()));
-  auto count = statement->integer(0);
-  if (!count) return unexpected(with_error(kPrefix, count.error()));
-  if (*count != 0) {
+  auto count = VARNEL_TRY(
+      or_sentence("Could not inspect the release repair ledger: ",
+                  connection.query_one<std::int64_t>("SELECT COUNT(*) FROM data_repairs")));
+  if (count != 0) {
     return unexpected(std::string(
         "The release repair ledger contains an unsupported repair. The database was not "
         "modified."));
@@ -216,25 +180,18 @@ MigrationCheck check_of(const ReleaseMigration& migration) {
 // SQLite's own text.
 StepResult<std::optional<std::string>> stored_table_sql(sqlite::Connection& connection,
                                                         std::string_view table) {
-  auto statement =
-      connection.prepare("SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = ?1");
-  if (!statement) return unexpected(statement.error().message);
-  if (auto bound = statement->bind(1, table); !bound) return unexpected(bound.error().message);
-  auto row = statement->step();
-  if (!row) return unexpected(row.error().message);
-  if (!*row) return std::optional<std::string>();
-  auto sql = statement->optional_text(0);
-  if (!sql) return unexpected(sql.error().message);
-  return std::move(*sql);
+  auto sql = VARNEL_TRY(or_sentence(
+      "", connection.query_one<std::optional<std::string>>(
+              "SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = ?1", table)));
+  return sql.value_or(std::nullopt);
 }
 
 // Whether a stored table text equals the one the scripts give the table at version.
 StepResult<bool> table_matches(const ReleaseScripts& scripts, std::int64_t version,
                                std::string_view table, const std::string& stored) {
-  auto expected = object_delta::objects_at(scripts, version);
-  if (!expected) return unexpected(std::move(expected).error());
-  const auto found = (*expected)->find(ObjectKey{"table", std::string(table)});
-  return found != (*expected)->end() && found->second == normalize_schema_sql(stored);
+  auto expected = VARNEL_TRY(object_delta::objects_at(scripts, version));
+  const auto found = expected->find(ObjectKey{"table", std::string(table)});
+  return found != expected->end() && found->second == normalize_schema_sql(stored);
 }
 
 StepResult<void> check_migration(sqlite::Connection& connection, const ReleaseScripts& scripts,
@@ -260,18 +217,16 @@ StepResult<void> validate_selection_receipt_schema(sqlite::Connection& connectio
                                                    const ReleaseScripts& scripts,
                                                    std::int64_t current,
                                                    const PayloadValidators& payloads) {
-  auto stored = stored_table_sql(connection, "selection_deck_operations");
-  if (!stored) return unexpected(std::move(stored).error());
-  if (!*stored) {
+  auto stored = VARNEL_TRY(stored_table_sql(connection, "selection_deck_operations"));
+  if (!stored) {
     if (current == 1) return {};
     return unexpected(std::string("The selection-deck receipt table is missing."));
   }
   if (current == 1) {
     return unexpected(std::string("An unregistered selection-deck migration is present."));
   }
-  auto matches = table_matches(scripts, 2, "selection_deck_operations", **stored);
-  if (!matches) return unexpected(std::move(matches).error());
-  if (!*matches) {
+  auto matches = VARNEL_TRY(table_matches(scripts, 2, "selection_deck_operations", *stored));
+  if (!matches) {
     return unexpected(std::string("The selection-deck receipt schema does not match this build."));
   }
   return payloads.run(PayloadCheck::kSelectionDeckReceipts, connection);
@@ -281,9 +236,8 @@ StepResult<void> validate_additive_table(sqlite::Connection& connection,
                                          const ReleaseScripts& scripts, std::int64_t current,
                                          std::int64_t migration, std::string_view table,
                                          std::string_view label) {
-  auto stored = stored_table_sql(connection, table);
-  if (!stored) return unexpected(std::move(stored).error());
-  if (!*stored) {
+  auto stored = VARNEL_TRY(stored_table_sql(connection, table));
+  if (!stored) {
     if (current < migration) return {};
     return unexpected("The " + std::string(label) + " table is missing.");
   }
@@ -292,9 +246,8 @@ StepResult<void> validate_additive_table(sqlite::Connection& connection,
                       std::string(label) + " table is present.");
   }
   // Only the table's own text counts; the migration's indexes, if any, are not compared here.
-  auto matches = table_matches(scripts, migration, table, **stored);
-  if (!matches) return unexpected(std::move(matches).error());
-  if (!*matches) {
+  auto matches = VARNEL_TRY(table_matches(scripts, migration, table, *stored));
+  if (!matches) {
     return unexpected("The " + std::string(label) + " schema does not match this build.");
   }
   return {};
@@ -317,20 +270,18 @@ StepResult<void> validate_schema(sqlite::Connection& connection, const ReleaseSc
 
 StepResult<void> validate_whole_schema(sqlite::Connection& connection,
                                        const ReleaseScripts& scripts, std::int64_t current) {
-  auto expected = object_delta::objects_at(scripts, current);
-  if (!expected) return unexpected(std::move(expected).error());
-  auto live = object_delta::live_objects(connection);
-  if (!live) return unexpected(std::move(live).error());
-  if (*live == **expected) return {};
+  auto expected = VARNEL_TRY(object_delta::objects_at(scripts, current));
+  auto live = VARNEL_TRY(object_delta::live_objects(connection));
+  if (live == *expected) return {};
   // Name the first object, in (type, name) order, that is missing, extra or different.
-  auto e = (*expected)->begin();
-  auto l = live->begin();
+  auto e = expected->begin();
+  auto l = live.begin();
   const ObjectKey* differing = nullptr;
   while (differing == nullptr) {
-    if (l == live->end() && e == (*expected)->end()) return {};
-    if (l == live->end()) {
+    if (l == live.end() && e == expected->end()) return {};
+    if (l == live.end()) {
       differing = &e->first;
-    } else if (e == (*expected)->end() || l->first < e->first) {
+    } else if (e == expected->end() || l->first < e->first) {
       differing = &l->first;
     } else if (e->first < l->first || e->second != l->second) {
       differing = &e->first;
@@ -346,19 +297,15 @@ StepResult<void> validate_whole_schema(sqlite::Connection& connection,
 StepResult<std::int64_t> validate_supported_input(sqlite::Connection& connection,
                                                   const ReleaseScripts& scripts,
                                                   const PayloadValidators& payloads) {
-  if (auto ok = check_ledger_tables(connection); !ok) return unexpected(std::move(ok).error());
-  if (auto ok = check_lineage(connection); !ok) return unexpected(std::move(ok).error());
+  VARNEL_TRY(check_ledger_tables(connection));
+  VARNEL_TRY(check_lineage(connection));
   auto version = check_version(connection, scripts);
   if (!version) return version;
   const std::int64_t current = *version;
-  if (auto ok = check_ledger_size(connection, current); !ok) return unexpected(std::move(ok).error());
-  if (auto ok = check_baseline_row(connection, scripts); !ok) {
-    return unexpected(std::move(ok).error());
-  }
-  if (auto ok = check_migration_rows(connection, scripts, current); !ok) {
-    return unexpected(std::move(ok).error());
-  }
-  if (auto ok = check_no_repairs(connection); !ok) return unexpected(std::move(ok).error());
+  VARNEL_TRY(check_ledger_size(connection, current));
+  VARNEL_TRY(check_baseline_row(connection, scripts));
+  VARNEL_TRY(check_migration_rows(connection, scripts, current));
+  VARNEL_TRY(check_no_repairs(connection));
 
   // Every migration's objects are checked whether or not the library has reached it: above
   // the library's version they prove that none of the migration's changes exist yet.
@@ -368,27 +315,22 @@ StepResult<std::int64_t> validate_supported_input(sqlite::Connection& connection
       return unexpected(std::move(ok).error());
     }
   }
-  if (auto ok = validate_whole_schema(connection, scripts, current); !ok) {
-    return unexpected(std::move(ok).error());
-  }
+  VARNEL_TRY(validate_whole_schema(connection, scripts, current));
 
   for (PayloadCheck check :
        {PayloadCheck::kNotesAndAttempts, PayloadCheck::kKnowledgeRecords,
         PayloadCheck::kCanonicalEvidence, PayloadCheck::kImageSetRepository,
         PayloadCheck::kImageSetCache, PayloadCheck::kImageSetStorage}) {
-    if (auto ok = payloads.run(check, connection); !ok) {
-      return unexpected(std::move(ok).error());
-    }
+    VARNEL_TRY(payloads.run(check, connection));
   }
   return current;
 }
 
 StepResult<void> validate_input(sqlite::Connection& connection, const ReleaseScripts& scripts,
                                 const PayloadValidators& payloads) {
-  auto version = validate_supported_input(connection, scripts, payloads);
-  if (!version) return unexpected(std::move(version).error());
-  if (*version != scripts.current_version()) {
-    return unexpected("This release database is schema " + std::to_string(*version) + "; schema " +
+  auto version = VARNEL_TRY(validate_supported_input(connection, scripts, payloads));
+  if (version != scripts.current_version()) {
+    return unexpected("This release database is schema " + std::to_string(version) + "; schema " +
                       std::to_string(scripts.current_version()) +
                       " is required after migration.");
   }
@@ -398,9 +340,8 @@ StepResult<void> validate_input(sqlite::Connection& connection, const ReleaseScr
 StepResult<void> validate_baseline_input(sqlite::Connection& connection,
                                          const ReleaseScripts& scripts,
                                          const PayloadValidators& payloads) {
-  auto version = validate_supported_input(connection, scripts, payloads);
-  if (!version) return unexpected(std::move(version).error());
-  if (*version != 1) {
+  auto version = VARNEL_TRY(validate_supported_input(connection, scripts, payloads));
+  if (version != 1) {
     return unexpected(std::string("The staged release baseline has an unexpected schema version."));
   }
   return {};

@@ -76,6 +76,12 @@ bool fits_int(std::size_t size) {
 
 }  // namespace
 
+std::string with_error(std::string_view sentence, const Error& error) {
+  std::string text(sentence);
+  text += error.message;
+  return text;
+}
+
 CommandError database_error_at(std::string_view event, std::string_view context,
                                std::string_view error_text) {
   json::Value fields = json::Value::object();
@@ -158,9 +164,8 @@ SqlResult<bool> Statement::step() {
 
 SqlResult<void> Statement::run() {
   for (;;) {
-    auto more = step();
-    if (!more) return unexpected(std::move(more).error());
-    if (!*more) return {};
+    auto more = VARNEL_TRY(step());
+    if (!more) return {};
   }
 }
 
@@ -222,9 +227,8 @@ SqlResult<std::vector<std::byte>> Statement::blob(int column) const {
 
 SqlResult<std::optional<std::int64_t>> Statement::optional_integer(int column) const {
   if (is_null(column)) return std::optional<std::int64_t>();
-  auto value = integer(column);
-  if (!value) return unexpected(std::move(value).error());
-  return std::optional<std::int64_t>(*value);
+  auto value = VARNEL_TRY(integer(column));
+  return std::optional<std::int64_t>(value);
 }
 
 SqlResult<bool> Statement::boolean(int column) const {
@@ -240,9 +244,8 @@ SqlResult<bool> Statement::boolean(int column) const {
 
 SqlResult<std::optional<std::string>> Statement::optional_text(int column) const {
   if (is_null(column)) return std::optional<std::string>();
-  auto value = text(column);
-  if (!value) return unexpected(std::move(value).error());
-  return std::optional<std::string>(std::move(*value));
+  auto value = VARNEL_TRY(text(column));
+  return std::optional<std::string>(std::move(value));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -437,12 +440,10 @@ void Connection::lift_statement_work_limit() {
 }
 
 SqlResult<std::int64_t> Connection::user_version() {
-  auto statement = prepare("PRAGMA user_version");
-  if (!statement) return unexpected(std::move(statement).error());
-  auto row = statement->step();
-  if (!row) return unexpected(std::move(row).error());
-  if (!*row) return unexpected(Error{SQLITE_ERROR, "PRAGMA user_version returned no row"});
-  return statement->integer(0);
+  auto statement = VARNEL_TRY(prepare("PRAGMA user_version"));
+  auto row = VARNEL_TRY(statement.step());
+  if (!row) return unexpected(Error{SQLITE_ERROR, "PRAGMA user_version returned no row"});
+  return statement.integer(0);
 }
 
 SqlResult<void> Connection::set_user_version(std::int64_t version) {
@@ -460,9 +461,7 @@ Error Connection::last_error() const { return error_of(db_, sqlite3_errcode(db_)
 // ImmediateTransaction
 
 SqlResult<ImmediateTransaction> ImmediateTransaction::begin(Connection& connection) {
-  if (auto begun = connection.execute("BEGIN IMMEDIATE"); !begun) {
-    return unexpected(std::move(begun).error());
-  }
+  VARNEL_TRY(connection.execute("BEGIN IMMEDIATE"));
   return ImmediateTransaction(connection);
 }
 

@@ -30,6 +30,7 @@
 
 #include "app/foundation/error.hpp"
 #include "app/foundation/expected.hpp"
+#include "library/database/step_result.hpp"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -92,6 +93,21 @@ template <class T>
 Result<T> or_database_error(SqlResult<T>&& result,
                             std::source_location where = std::source_location::current()) {
   if (!result) return fail(database_error(result.error(), where));
+  if constexpr (std::is_void_v<T>) {
+    return {};
+  } else {
+    return std::move(result).value();
+  }
+}
+
+// The database core's failure sentence: `sentence`, then SQLite's text.
+std::string with_error(std::string_view sentence, const Error& error);
+
+// StepResult<T> from SqlResult<T>, a failure becoming with_error(sentence, ...); for the core's
+// reads under VARNEL_TRY.
+template <class T>
+StepResult<T> or_sentence(std::string_view sentence, SqlResult<T>&& result) {
+  if (!result) return unexpected(with_error(sentence, result.error()));
   if constexpr (std::is_void_v<T>) {
     return {};
   } else {

@@ -62,9 +62,8 @@ Result<ActivityGuard> ActivityGate::enter(bool maintenance) {
 }
 
 Result<MaintenanceGuard> ActivityGate::enter_maintenance() {
-  auto guard = enter(true);
-  if (!guard) return fail(std::move(guard).error());
-  return MaintenanceGuard(std::move(*guard));
+  auto guard = VARNEL_TRY(enter(true));
+  return MaintenanceGuard(std::move(guard));
 }
 
 bool ActivityGate::has_active_work(const std::function<bool()>& has_active_requests) const {

@@ -97,8 +97,7 @@ DocumentTaskRegistry::DocumentTaskRegistry(ActivityGate gate, TaskProgressExtens
       extension_(std::move(extension)) {}
 
 Result<ReservedDocumentTask> DocumentTaskRegistry::reserve_document_task(std::string_view document_id) {
-  auto admission = gate_.enter_task();
-  if (!admission) return fail(std::move(admission).error());
+  auto admission = VARNEL_TRY(gate_.enter_task());
   // Every refusal below drops the admission on the way out.
   auto lock = state_->mutex.lock();
   if (!lock) return fail(registry_unavailable());
@@ -117,7 +116,7 @@ Result<ReservedDocumentTask> DocumentTaskRegistry::reserve_document_task(std::st
   ActiveDocumentTask task(shared);
   state_->tasks.emplace(std::string(document_id), task);
   DocumentRegistration registration(state_, std::string(document_id), task.signal());
-  return ReservedDocumentTask(std::move(*admission), std::move(task), std::move(registration));
+  return ReservedDocumentTask(std::move(admission), std::move(task), std::move(registration));
 }
 
 Result<void> DocumentTaskRegistry::cancel_document_task(std::string_view document_id) {

@@ -246,9 +246,8 @@ auto run_reserved_document_task(ReservedDocumentTask reserved, Work&& work) -> d
 template <class Work>
 auto run_document_task(DocumentTaskRegistry& registry, std::string_view document_id, Work&& work)
     -> decltype(work()) {
-  auto reserved = registry.reserve_document_task(document_id);
-  if (!reserved) return fail(std::move(reserved).error());
-  return run_reserved_document_task(std::move(*reserved), std::forward<Work>(work));
+  auto reserved = VARNEL_TRY(registry.reserve_document_task(document_id));
+  return run_reserved_document_task(std::move(reserved), std::forward<Work>(work));
 }
 
 // The signal of the current document task.
