@@ -64,26 +64,24 @@ std::string AppPaths::file_extension_or_bin(std::string_view extension) {
 
 Result<std::string> AppPaths::image_relative_path(std::string_view asset_id,
                                                   std::string_view extension) {
-  if (auto valid = validate_entity_id(asset_id, "asset"); !valid) return fail(valid.error());
-  if (auto valid = checked_extension(extension); !valid) return fail(valid.error());
+  VARNEL_TRY(validate_entity_id(asset_id, "asset"));
+  VARNEL_TRY(checked_extension(extension));
   return "assets/images/" + std::string(asset_id) + "." + std::string(extension);
 }
 
 Result<std::string> AppPaths::staged_asset_relative_path(std::string_view draft_id,
                                                          std::string_view asset_id,
                                                          std::string_view extension) {
-  if (auto valid = validate_entity_id(draft_id, "draft"); !valid) return fail(valid.error());
-  if (auto valid = validate_entity_id(asset_id, "asset"); !valid) return fail(valid.error());
-  if (auto valid = checked_extension(extension); !valid) return fail(valid.error());
+  VARNEL_TRY(validate_entity_id(draft_id, "draft"));
+  VARNEL_TRY(validate_entity_id(asset_id, "asset"));
+  VARNEL_TRY(checked_extension(extension));
   return "assets/staging/" + std::string(draft_id) + "-" + std::string(asset_id) + "." +
          std::string(extension) + ".stage";
 }
 
 Result<std::string> AppPaths::document_page_relative_path(std::string_view document_id,
                                                           std::uint64_t page) {
-  if (auto valid = validate_entity_id(document_id, "document"); !valid) {
-    return fail(valid.error());
-  }
+  VARNEL_TRY(validate_entity_id(document_id, "document"));
   char number[32];
   std::snprintf(number, sizeof number, "%06llu", static_cast<unsigned long long>(page));
   return "documents/" + std::string(document_id) + "/pages/page-" + number + ".png";
@@ -91,27 +89,25 @@ Result<std::string> AppPaths::document_page_relative_path(std::string_view docum
 
 Result<std::string> AppPaths::staged_import_relative_path(std::string_view import_id,
                                                           std::string_view extension) {
-  if (auto valid = validate_entity_id(import_id, "import"); !valid) return fail(valid.error());
+  VARNEL_TRY(validate_entity_id(import_id, "import"));
   return "transfers/imports/" + std::string(import_id) + "." + file_extension_or_bin(extension);
 }
 
 Result<std::string> AppPaths::prepared_export_relative_path(std::string_view export_id,
                                                             std::string_view extension) {
-  if (auto valid = validate_entity_id(export_id, "export"); !valid) return fail(valid.error());
+  VARNEL_TRY(validate_entity_id(export_id, "export"));
   return "transfers/exports/" + std::string(export_id) + "." + file_extension_or_bin(extension);
 }
 
 Result<std::string> AppPaths::document_source_relative_path_with_extension(
     std::string_view document_id, std::string_view extension) {
-  if (auto valid = validate_entity_id(document_id, "document"); !valid) {
-    return fail(valid.error());
-  }
+  VARNEL_TRY(validate_entity_id(document_id, "document"));
   return "documents/" + std::string(document_id) + "/source." + file_extension_or_bin(extension);
 }
 
 Result<std::string> AppPaths::staged_document_relative_path_with_extension(
     std::string_view staging_id, std::string_view extension) {
-  if (auto valid = validate_entity_id(staging_id, "staging"); !valid) return fail(valid.error());
+  VARNEL_TRY(validate_entity_id(staging_id, "staging"));
   return "documents/staging/" + std::string(staging_id) + "." + file_extension_or_bin(extension) +
          ".stage";
 }

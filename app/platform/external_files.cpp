@@ -226,11 +226,10 @@ std::future<Result<std::optional<ExternalAcquireResult>>> DesktopExternalFilePor
     auto answer = VARNEL_TRY(external_files::select_paths(app, FileDialogKind::OpenOne, request));
     if (!answer || answer->empty()) return std::optional<ExternalAcquireResult>();
     auto source = VARNEL_TRY(external_files::source_from_file_path(answer->front()));
-    auto copied = external_files::copy_bounded(source.first, destination.path,
-                                               destination.max_bytes);
-    if (!copied) return fail(std::move(copied).error());
+    auto copied = VARNEL_TRY(
+        external_files::copy_bounded(source.first, destination.path, destination.max_bytes));
     return std::optional<ExternalAcquireResult>(
-        ExternalAcquireResult{source.second, std::nullopt, *copied});
+        ExternalAcquireResult{source.second, std::nullopt, copied});
   });
 }
 
@@ -258,13 +257,11 @@ std::future<Result<std::vector<ExternalAcquireResult>>> DesktopExternalFilePort:
     std::vector<ExternalAcquireResult> results;
     results.reserve(sources.size());
     for (std::size_t i = 0; i < sources.size(); ++i) {
-      auto destination = destination_for ? destination_for(i)
-                                         : Result<ImportDestination>(copy_interrupted());
-      if (!destination) return fail(std::move(destination).error());
-      auto copied = external_files::copy_bounded(sources[i].first, destination->path,
-                                                 destination->max_bytes);
-      if (!copied) return fail(std::move(copied).error());
-      results.push_back(ExternalAcquireResult{sources[i].second, std::nullopt, *copied});
+      auto destination = VARNEL_TRY(destination_for ? destination_for(i)
+                                                    : Result<ImportDestination>(copy_interrupted()));
+      auto copied = VARNEL_TRY(
+          external_files::copy_bounded(sources[i].first, destination.path, destination.max_bytes));
+      results.push_back(ExternalAcquireResult{sources[i].second, std::nullopt, copied});
     }
     return results;
   });
@@ -278,11 +275,10 @@ std::future<Result<std::optional<PublishedExport>>> DesktopExternalFilePort::pub
     auto answer = VARNEL_TRY(external_files::select_paths(app, FileDialogKind::Save, request));
     if (!answer || answer->empty()) return std::optional<PublishedExport>();
     auto destination = VARNEL_TRY(external_files::source_from_file_path(answer->front()));
-    auto written = external_files::publish_atomic(source.path, destination.first,
-                                                  source.byte_size);
-    if (!written) return fail(std::move(written).error());
+    auto written = VARNEL_TRY(
+        external_files::publish_atomic(source.path, destination.first, source.byte_size));
     return std::optional<PublishedExport>(
-        PublishedExport{destination.second, std::string(kDestinationKind), *written});
+        PublishedExport{destination.second, std::string(kDestinationKind), written});
   });
 }
 

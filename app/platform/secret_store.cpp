@@ -98,21 +98,19 @@ SecretStoreAvailability KeyringSecretStore::availability() const {
 
 Expected<std::optional<SecretBytes>, SecretStoreFailure> KeyringSecretStore::read(
     const SecretKey& key) const {
-  auto handle = entry(key);
-  if (!handle) return unexpected(handle.error());
-  return lookup(*handle);
+  auto handle = VARNEL_TRY(entry(key));
+  return lookup(handle);
 }
 
 Expected<void, SecretStoreFailure> KeyringSecretStore::write(
     const SecretKey& key, std::span<const std::byte> secret) const {
-  auto handle = entry(key);
-  if (!handle) return unexpected(handle.error());
-  Attributes attributes(*handle);
+  auto handle = VARNEL_TRY(entry(key));
+  Attributes attributes(handle);
   // libsecret copies the bytes into its own non-pageable memory.
   SecretValue* value = secret_value_new(reinterpret_cast<const gchar*>(secret.data()),
                                         static_cast<gssize>(secret.size()),
                                         "application/octet-stream");
-  const std::string label = handle->service + " " + handle->account;
+  const std::string label = handle.service + " " + handle.account;
   ErrorHolder error;
   const gboolean stored = secret_password_storev_binary_sync(
       entry_schema(), attributes.table, SECRET_COLLECTION_DEFAULT, label.c_str(), value, nullptr,
@@ -123,9 +121,8 @@ Expected<void, SecretStoreFailure> KeyringSecretStore::write(
 }
 
 Expected<void, SecretStoreFailure> KeyringSecretStore::remove(const SecretKey& key) const {
-  auto handle = entry(key);
-  if (!handle) return unexpected(handle.error());
-  Attributes attributes(*handle);
+  auto handle = VARNEL_TRY(entry(key));
+  Attributes attributes(handle);
   ErrorHolder error;
   // FALSE without an error means there was nothing to delete, which counts as success.
   secret_password_clearv_sync(entry_schema(), attributes.table, nullptr, &error.error);

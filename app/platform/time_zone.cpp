@@ -264,15 +264,13 @@ Expected<std::int64_t, std::string> ZoneRules::offset_seconds_at(std::int64_t in
 
 Expected<TimeZoneSnapshot, std::string> ZoneRules::snapshot_at(std::int64_t instant_ms,
                                                                std::string zone_id) const {
-  auto offset = offset_seconds_at(instant_ms);
-  if (!offset) return unexpected(offset.error());
-  return TimeZoneSnapshot{std::move(zone_id), static_cast<std::int32_t>(floor_div(*offset, 60))};
+  auto offset = VARNEL_TRY(offset_seconds_at(instant_ms));
+  return TimeZoneSnapshot{std::move(zone_id), static_cast<std::int32_t>(floor_div(offset, 60))};
 }
 
 Expected<CalendarDate, std::string> ZoneRules::local_date_at(std::int64_t instant_ms) const {
-  auto offset = offset_seconds_at(instant_ms);
-  if (!offset) return unexpected(offset.error());
-  const std::int64_t local_seconds = floor_div(instant_ms, 1000) + *offset;
+  auto offset = VARNEL_TRY(offset_seconds_at(instant_ms));
+  const std::int64_t local_seconds = floor_div(instant_ms, 1000) + offset;
   const std::int64_t days = floor_div(local_seconds, kSecondsPerDay);
   if (!day_in_range(days)) return unexpected(std::string(kDateOutOfRange));
   return to_calendar_date(days);

@@ -107,9 +107,8 @@ void log_failure(const char* code, const char* message, const std::string& error
 }
 
 Expected<platform::AppPaths, std::string> resolve_paths(const Env& env) {
-  auto dir = env->app_data_dir();
-  if (!dir) return unexpected(dir.error());
-  auto paths = platform::AppPaths::create(*dir);
+  auto dir = VARNEL_TRY(env->app_data_dir());
+  auto paths = platform::AppPaths::create(dir);
   if (!paths) return unexpected("The library folders could not be prepared: " + paths.error().message());
   return std::move(*paths);
 }
