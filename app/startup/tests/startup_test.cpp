@@ -294,6 +294,31 @@ void hostile_library(const fs::path& data_dir) {
   }
 }
 
+// The stages a start-up reaches, in order: a fresh library reaches every one but the upgrade
+// and restore stages, which only run when there is something to upgrade or restore.
+void stages_run_in_order(const fs::path& data_dir) {
+  std::vector<std::string> reached;
+  ApplicationOptions options;
+  options.data_dir = data_dir;
+  options.inject_startup_failure = [&reached](std::string_view stage) -> std::optional<std::string> {
+    reached.emplace_back(stage);
+    return std::nullopt;
+  };
+  Application app(options);
+  auto started = app.start();
+  ASSERT_TRUE(started) << started.error();
+  EXPECT_EQ(reached, (std::vector<std::string>{
+                         startup::stage::kAppDataDir, startup::stage::kApplicationProfile,
+                         startup::stage::kLibraryLock, startup::stage::kAppPaths,
+                         startup::stage::kRestoreRecovery, startup::stage::kUpgradeRecovery,
+                         startup::stage::kUpgradePreflight, startup::stage::kDatabaseOpen,
+                         startup::stage::kPlatformRuntime, startup::stage::kAiRuntime,
+                         startup::stage::kPdfRuntime, startup::stage::kReconciliation,
+                         startup::stage::kPublishPaths, startup::stage::kPublishPlatform,
+                         startup::stage::kPublishAi, startup::stage::kPublishPdf,
+                         startup::stage::kPublishDatabase}));
+}
+
 TEST(StartupChild, DISABLED_RunScenario) {
   const char* scenario = std::getenv(testing::kScenarioVariable);
   const char* data_dir = std::getenv(testing::kDataDirVariable);
@@ -310,6 +335,8 @@ TEST(StartupChild, DISABLED_RunScenario) {
     every_stage_fails_with_its_tag(data_dir);
   } else if (name == "hostile") {
     hostile_library(data_dir);
+  } else if (name == "order") {
+    stages_run_in_order(data_dir);
   } else {
     FAIL() << "unknown scenario " << name;
   }
@@ -342,6 +369,12 @@ TEST(Startup, SecondProcessOnTheSameLibraryIsRefused) {
   auto held = holder.wait();
   EXPECT_EQ(held.exit_status, 0) << held.output;
   EXPECT_NE(held.output.find("[  PASSED  ] 1 test."), std::string::npos) << held.output;
+}
+
+TEST(Startup, StagesRunInTheirOrder) {
+  TempDir dir;
+  auto result = run_scenario("order", dir);
+  EXPECT_EQ(result.exit_status, 0) << result.output;
 }
 
 TEST(Startup, EachStageReportsItsTagWhenItFails) {
