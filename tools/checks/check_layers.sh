@@ -6,13 +6,15 @@
 #   study/, documents/, ai/,  include their own area, library/ and app/foundation/; never app/
 #   knowledge/, authoring/,
 #   sync/
-#   extraction/               includes only extraction/
+#   extraction/               includes nothing of the application's areas and never climbs out
+#                             of its folder; it has its own include root ("zembra/..."), and its
+#                             adapter/ (which needs the application) is exempt
 #   app/settings/             never includes app/commands/
 #   app/shell/                is the only code that includes GTK, WebKitGTK or libsoup headers,
 #                             and the only code that includes app/shell/
 #
-# A quoted include is a path from the repository root; one that climbs with "../" is refused,
-# since it could hide a crossing. Usage: check_layers.sh <repository root>
+# Outside extraction/, a quoted include is a path from the repository root; one that climbs with
+# "../" is refused, since it could hide a crossing. Usage: check_layers.sh <repository root>
 set -euo pipefail
 root="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}"
 cd "$root"
@@ -27,6 +29,27 @@ if [[ -f tools/checks/layer_pending.txt ]]; then
 fi
 
 domain_areas="study documents ai knowledge authoring sync"
+application_roots='^(app|library|study|documents|ai|knowledge|authoring|sync)/'
+
+# The folder of `path` relative to `dir`, with "." and ".." resolved; empty when it climbs above
+# the repository root.
+resolve() {
+  local dir="$1" path="$2" part
+  local -a parts=()
+  IFS='/' read -r -a pieces <<<"$dir/$path"
+  for part in "${pieces[@]}"; do
+    case "$part" in
+      '' | .) ;;
+      ..)
+        [[ ${#parts[@]} -gt 0 ]] || { echo ""; return; }
+        unset 'parts[${#parts[@]}-1]'
+        ;;
+      *) parts+=("$part") ;;
+    esac
+  done
+  local IFS=/
+  echo "${parts[*]}"
+}
 include_line='^[[:space:]]*#[[:space:]]*include[[:space:]]*(["<])([^">]+)[">]'
 toolkit_headers='^(gtk|gdk|gdk-pixbuf|webkit|webkit2|webkitgtk-[^/]*|jsc|JavaScriptCore|libsoup|libsoup-[^/]*)/'
 
@@ -34,13 +57,22 @@ toolkit_headers='^(gtk|gdk|gdk-pixbuf|webkit|webkit2|webkitgtk-[^/]*|jsc|JavaScr
 refusal() {
   local file="$1" path="$2" quoted="$3"
   reason=""
-  if [[ "$quoted" == 0 ]]; then
-    if [[ "$path" =~ $toolkit_headers && "$file" != app/shell/* ]]; then
-      reason="only app/shell/ includes GTK, WebKitGTK or libsoup headers"
+  if [[ "$path" =~ $toolkit_headers && "$file" != app/shell/* ]]; then
+    reason="only app/shell/ includes GTK, WebKitGTK or libsoup headers"
+    return
+  fi
+  if [[ "$file" == extraction/* && "$file" != extraction/adapter/* ]]; then
+    if [[ "$path" =~ $application_roots ]]; then
+      reason="extraction/ includes nothing of the application"
+    elif [[ "$quoted" == 1 && "$path" == *../* &&
+            "$(resolve "$(dirname "$file")" "$path")" != extraction/* ]]; then
+      reason="extraction/ includes nothing outside its folder"
     fi
     return
   fi
-  if [[ "$path" == *../* ]]; then
+  # An angle include is checked only when it names one of the application's areas.
+  [[ "$quoted" == 1 || "$path" =~ $application_roots ]] || return 0
+  if [[ "$quoted" == 1 && "$path" == *../* ]]; then
     reason="a quoted include names a path from the repository root"
     return
   fi
@@ -58,7 +90,6 @@ refusal() {
         reason="library/ includes only the foundation and itself"
       ;;
     extraction/*)
-      [[ "$path" == extraction/* ]] || reason="extraction/ includes nothing of the application"
       ;;
     app/settings/*)
       [[ "$path" != app/commands/* ]] || reason="app/settings/ never includes app/commands/"
