@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -210,6 +211,9 @@ class Statement {
   // exactly that many columns.
   template <class... T>
   SqlResult<Row<T...>> row() const;
+  // Steps and reads up to `limit` rows (fewer when the statement finishes first).
+  template <class... T>
+  SqlResult<std::vector<Row<T...>>> rows(std::size_t limit);
 
   sqlite3_stmt* raw() const { return stmt_; }
 
@@ -391,39 +395,34 @@ SqlResult<void> Connection::execute(std::string_view sql, const Args&... args) {
   return with_cached<void>(sql, [](Statement& statement) { return statement.run(); }, args...);
 }
 
+template <class... T>
+SqlResult<std::vector<Row<T...>>> Statement::rows(std::size_t limit) {
+  std::vector<Row<T...>> rows;
+  while (rows.size() < limit) {
+    const bool more = VARNEL_TRY(step());
+    if (!more) break;
+    rows.push_back(VARNEL_TRY(row<T...>()));
+  }
+  return rows;
+}
+
 template <class... T, class... Args>
 SqlResult<std::optional<Row<T...>>> Connection::query_one(std::string_view sql, const Args&... args) {
   using Answer = std::optional<Row<T...>>;
   return with_cached<Answer>(
       sql,
       [](Statement& statement) -> SqlResult<Answer> {
-        auto more = statement.step();
-        if (!more) return unexpected(std::move(more).error());
-        if (!*more) return Answer();
-        auto row = statement.template row<T...>();
-        if (!row) return unexpected(std::move(row).error());
-        return Answer(std::move(*row));
+        auto first = VARNEL_TRY(statement.template rows<T...>(1));
+        if (first.empty()) return Answer();
+        return Answer(std::move(first.front()));
       },
       args...);
 }
 
 template <class... T, class... Args>
 SqlResult<std::vector<Row<T...>>> Connection::query_all(std::string_view sql, const Args&... args) {
-  using Rows = std::vector<Row<T...>>;
-  return with_cached<Rows>(
-      sql,
-      [](Statement& statement) -> SqlResult<Rows> {
-        Rows rows;
-        for (;;) {
-          auto more = statement.step();
-          if (!more) return unexpected(std::move(more).error());
-          if (!*more) return rows;
-          auto row = statement.template row<T...>();
-          if (!row) return unexpected(std::move(row).error());
-          rows.push_back(std::move(*row));
-        }
-      },
-      args...);
+  return with_cached<std::vector<Row<T...>>>(
+      sql, [](Statement& statement) { return statement.template rows<T...>(std::numeric_limits<std::size_t>::max()); }, args...);
 }
 
 // "BEGIN IMMEDIATE" now; rolled back when dropped without a successful commit().

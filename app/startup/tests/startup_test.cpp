@@ -207,19 +207,22 @@ void refused_library(const fs::path& data_dir) {
   EXPECT_EQ(app.context().state<platform::AppPaths>(), nullptr);
 }
 
+// The stages a start-up of a fresh library reaches, in order: all but the upgrade and restore
+// stages, which only run when there is something to upgrade or restore.
+const std::vector<std::string> kFreshStartStages = {
+    startup::stage::kAppDataDir,      startup::stage::kApplicationProfile,
+    startup::stage::kLibraryLock,     startup::stage::kAppPaths,
+    startup::stage::kRestoreRecovery, startup::stage::kUpgradeRecovery,
+    startup::stage::kUpgradePreflight, startup::stage::kDatabaseOpen,
+    startup::stage::kPlatformRuntime, startup::stage::kAiRuntime,
+    startup::stage::kPdfRuntime,      startup::stage::kReconciliation,
+    startup::stage::kPublishPaths,    startup::stage::kPublishPlatform,
+    startup::stage::kPublishAi,       startup::stage::kPublishPdf,
+    startup::stage::kPublishDatabase,
+};
+
 void every_stage_fails_with_its_tag(const fs::path& data_dir) {
-  const char* stages[] = {
-      startup::stage::kAppDataDir,      startup::stage::kApplicationProfile,
-      startup::stage::kLibraryLock,     startup::stage::kAppPaths,
-      startup::stage::kRestoreRecovery, startup::stage::kUpgradeRecovery,
-      startup::stage::kUpgradePreflight, startup::stage::kDatabaseOpen,
-      startup::stage::kPlatformRuntime, startup::stage::kAiRuntime,
-      startup::stage::kPdfRuntime,      startup::stage::kReconciliation,
-      startup::stage::kPublishPaths,    startup::stage::kPublishPlatform,
-      startup::stage::kPublishAi,       startup::stage::kPublishPdf,
-      startup::stage::kPublishDatabase,
-  };
-  for (const char* stage : stages) {
+  for (const std::string& stage : kFreshStartStages) {
     ApplicationOptions options;
     options.data_dir = data_dir;
     options.inject_startup_failure = [stage](std::string_view at) -> std::optional<std::string> {
@@ -294,8 +297,6 @@ void hostile_library(const fs::path& data_dir) {
   }
 }
 
-// The stages a start-up reaches, in order: a fresh library reaches every one but the upgrade
-// and restore stages, which only run when there is something to upgrade or restore.
 void stages_run_in_order(const fs::path& data_dir) {
   std::vector<std::string> reached;
   ApplicationOptions options;
@@ -307,16 +308,7 @@ void stages_run_in_order(const fs::path& data_dir) {
   Application app(options);
   auto started = app.start();
   ASSERT_TRUE(started) << started.error();
-  EXPECT_EQ(reached, (std::vector<std::string>{
-                         startup::stage::kAppDataDir, startup::stage::kApplicationProfile,
-                         startup::stage::kLibraryLock, startup::stage::kAppPaths,
-                         startup::stage::kRestoreRecovery, startup::stage::kUpgradeRecovery,
-                         startup::stage::kUpgradePreflight, startup::stage::kDatabaseOpen,
-                         startup::stage::kPlatformRuntime, startup::stage::kAiRuntime,
-                         startup::stage::kPdfRuntime, startup::stage::kReconciliation,
-                         startup::stage::kPublishPaths, startup::stage::kPublishPlatform,
-                         startup::stage::kPublishAi, startup::stage::kPublishPdf,
-                         startup::stage::kPublishDatabase}));
+  EXPECT_EQ(reached, kFreshStartStages);
 }
 
 TEST(StartupChild, DISABLED_RunScenario) {
