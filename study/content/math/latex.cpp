@@ -88,7 +88,7 @@ Expected<SplitMathText, std::string> split_delimited_latex(std::string_view text
       continue;
     }
     const std::string_view source = text.substr(body_start, close_at - body_start);
-    if (auto valid = validate_latex(source); !valid) return unexpected(valid.error());
+    VARNEL_TRY(validate_latex(source));
     if (pos > run_start) {
       out.fragments.push_back({MathFragment::Kind::kText, text.substr(run_start, pos - run_start), false});
     }

@@ -252,9 +252,8 @@ class Converter {
     if (children.size() != count) return failure("MathML has an incorrect number of arguments.");
     std::vector<std::string> out;
     for (const xmlNode* child : children) {
-      auto converted = convert(child, depth + 1);
-      if (!converted) return unexpected(converted.error());
-      out.push_back(std::move(*converted));
+      auto converted = VARNEL_TRY(convert(child, depth + 1));
+      out.push_back(std::move(converted));
     }
     return out;
   }
@@ -270,10 +269,9 @@ class Converter {
     }
     if (name == "msub" || name == "msup" || name == "mfrac" || name == "mroot" || name == "mover" ||
         name == "munder") {
-      auto args = arguments(children, 2, depth);
-      if (!args) return unexpected(args.error());
-      const std::string& a = (*args)[0];
-      const std::string& b = (*args)[1];
+      auto args = VARNEL_TRY(arguments(children, 2, depth));
+      const std::string& a = args[0];
+      const std::string& b = args[1];
       if (name == "msub") return "{" + a + "}_{" + b + "}";
       if (name == "msup") return "{" + a + "}^{" + b + "}";
       if (name == "mfrac") return "\\frac{" + a + "}{" + b + "}";
@@ -282,11 +280,10 @@ class Converter {
       return "\\underset{" + b + "}{" + a + "}";
     }
     if (name == "msubsup" || name == "munderover") {
-      auto args = arguments(children, 3, depth);
-      if (!args) return unexpected(args.error());
-      const std::string& a = (*args)[0];
-      const std::string& b = (*args)[1];
-      const std::string& c = (*args)[2];
+      auto args = VARNEL_TRY(arguments(children, 3, depth));
+      const std::string& a = args[0];
+      const std::string& b = args[1];
+      const std::string& c = args[2];
       if (name == "msubsup") return "{" + a + "}_{" + b + "}^{" + c + "}";
       return "\\overset{" + c + "}{\\underset{" + b + "}{" + a + "}}";
     }
@@ -465,11 +462,10 @@ Expected<MathmlFormula, std::string> parse(std::string_view input) {
   if (has_pi) return failure("MathML processing instructions are unsupported.");
 
   Converter converter;
-  auto latex = converter.convert(root, 0);
-  if (!latex) return unexpected(latex.error());
-  if (auto valid = validate_latex(*latex); !valid) return unexpected(valid.error());
+  auto latex = VARNEL_TRY(converter.convert(root, 0));
+  VARNEL_TRY(validate_latex(latex));
   const xmlAttr* display = find_attribute(root, "display");
-  return MathmlFormula{std::move(*latex), display != nullptr && attribute_value(display) == "block"};
+  return MathmlFormula{std::move(latex), display != nullptr && attribute_value(display) == "block"};
 }
 
 }  // namespace varnel::study::cards::math::mathml

@@ -122,13 +122,12 @@ Result<RenderedOcclusionImage> CanonicalImage::render(const CanonicalImage& imag
   if (max_edge == 0 || max_edge > kMaxOutputEdge) {
     return fail(std::string(kErrorCode), "Choose a supported occlusion image resolution.");
   }
-  auto plan = question.occlusion_mask_plan(presentation_key);
-  if (!plan) return fail(plan.error());
-  const std::set<std::string> targets(plan->target_mask_ids.begin(), plan->target_mask_ids.end());
+  auto plan = VARNEL_TRY(question.occlusion_mask_plan(presentation_key));
+  const std::set<std::string> targets(plan.target_mask_ids.begin(), plan.target_mask_ids.end());
 
   RenderedOcclusionImage out;
   if (!revealed) {
-    for (const auto& mask : plan->masks) {
+    for (const auto& mask : plan.masks) {
       if (targets.count(mask.id) != 0) out.target_rects.push_back(mask.rect);
     }
   }
@@ -136,7 +135,7 @@ Result<RenderedOcclusionImage> CanonicalImage::render(const CanonicalImage& imag
   const std::uint32_t h = image.height_;
   std::vector<std::uint8_t> pixels = image.pixels_;
   if (!revealed) {
-    for (const auto& mask : plan->masks) paint(pixels, w, h, mask.rect);
+    for (const auto& mask : plan.masks) paint(pixels, w, h, mask.rect);
   }
 
   out.width = w;
@@ -156,7 +155,7 @@ Result<RenderedOcclusionImage> CanonicalImage::render(const CanonicalImage& imag
   digest.update_u32_le(out.height);
   const unsigned char revealed_byte = revealed ? 1 : 0;
   digest.update(&revealed_byte, 1);
-  for (const auto& mask : plan->masks) {
+  for (const auto& mask : plan.masks) {
     digest.update(mask.id);
     const unsigned char target = targets.count(mask.id) != 0 ? 1 : 0;
     digest.update(&target, 1);
@@ -169,9 +168,9 @@ Result<RenderedOcclusionImage> CanonicalImage::render(const CanonicalImage& imag
 
   const PngCompression level =
       std::max(out.width, out.height) <= kFastCompressionEdge ? PngCompression::kFast : PngCompression::kDefault;
-  auto png = encode_png_with_quality(pixels.data(), out.width, out.height, level, PngFilter::kSub);
-  if (!png) return fail(png.error());
-  out.png = std::move(*png);
+  auto png = VARNEL_TRY(
+      encode_png_with_quality(pixels.data(), out.width, out.height, level, PngFilter::kSub));
+  out.png = std::move(png);
   return out;
 }
 

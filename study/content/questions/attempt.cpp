@@ -41,14 +41,14 @@ Result<LearnerAnswer> QuestionAttempt::admit_answer(const LearnerAnswer& answer)
 }
 
 Result<LearnerAnswer> QuestionAttempt::admit(const QuestionInstance& instance, const LearnerAnswer& answer) {
-  if (auto size = bounded_size(answer, kAnswerBudget); !size) return fail(size.error());
+  VARNEL_TRY(bounded_size(answer, kAnswerBudget));
   if (answer.schema_version != 1) {
     return fail("unsupported_question_response", "This response version is not supported.");
   }
   if (answer.instance_id != instance.instance_id()) {
     return invalid("The response belongs to a different question instance.");
   }
-  if (auto graded = instance.question().evaluate(answer.response); !graded) return fail(graded.error());
+  VARNEL_TRY(instance.question().evaluate(answer.response));
   // The admitted form: order-free selections in a canonical order, so a repeated answer
   // compares equal however the interface listed it.
   LearnerAnswer admitted = answer;
@@ -64,11 +64,10 @@ Result<LearnerAnswer> QuestionAttempt::admit(const QuestionInstance& instance, c
 }
 
 Result<std::int64_t> QuestionAttempt::save_answer(const SaveAnswerRequest& request) {
-  if (auto r = validate_entity_id(request.mutation_id, "answer mutation"); !r) return fail(r.error());
-  auto admitted = admit_answer(request.answer);
-  if (!admitted) return fail(admitted.error());
+  VARNEL_TRY(validate_entity_id(request.mutation_id, "answer mutation"));
+  auto admitted = VARNEL_TRY(admit_answer(request.answer));
   SaveAnswerRequest accepted = request;
-  accepted.answer = std::move(*admitted);
+  accepted.answer = std::move(admitted);
   const auto* answering = std::get_if<Answering>(&state_);
   if (answering == nullptr) return already_checked();
   if (answering->saved && answering->saved->mutation_id == accepted.mutation_id) {
@@ -76,20 +75,18 @@ Result<std::int64_t> QuestionAttempt::save_answer(const SaveAnswerRequest& reque
     return operation_conflict();
   }
   if (accepted.expected_revision != revision_) return attempt_conflict();
-  auto next = next_revision(revision_);
-  if (!next) return fail(next.error());
+  auto next = VARNEL_TRY(next_revision(revision_));
   state_ = Answering{std::move(accepted)};
-  revision_ = *next;
+  revision_ = next;
   return revision_;
 }
 
 Result<AttemptView> QuestionAttempt::check_answer(const CheckAnswerRequest& request, std::int64_t check_time_ms) {
-  if (auto r = validate_entity_id(request.check_id, "answer check"); !r) return fail(r.error());
-  auto admitted = admit_answer(request.answer);
-  if (!admitted) return fail(admitted.error());
-  if (auto r = check_response_time(request.response_time_ms); !r) return fail(r.error());
+  VARNEL_TRY(validate_entity_id(request.check_id, "answer check"));
+  auto admitted = VARNEL_TRY(admit_answer(request.answer));
+  VARNEL_TRY(check_response_time(request.response_time_ms));
   CheckAnswerRequest accepted = request;
-  accepted.answer = std::move(*admitted);
+  accepted.answer = std::move(admitted);
   if (const auto* checked = std::get_if<Checked>(&state_)) {
     if (checked->record.request.check_id != accepted.check_id) return already_checked();
     if (checked->record.request == accepted) return view();
@@ -97,15 +94,12 @@ Result<AttemptView> QuestionAttempt::check_answer(const CheckAnswerRequest& requ
   }
   if (accepted.expected_revision != revision_) return attempt_conflict();
   if (check_time_ms < 0) return invalid("The native check time is invalid.");
-  auto evaluation = instance_.evaluate(accepted.answer);
-  if (!evaluation) return fail(evaluation.error());
-  auto next = next_revision(revision_);
-  if (!next) return fail(next.error());
+  auto evaluation = VARNEL_TRY(instance_.evaluate(accepted.answer));
+  auto next = VARNEL_TRY(next_revision(revision_));
   QuestionAttempt changed = *this;
-  changed.state_ = Checked{CheckedAnswer{std::move(accepted), check_time_ms, std::move(*evaluation)}};
-  changed.revision_ = *next;
-  auto shown = changed.view();
-  if (!shown) return fail(shown.error());
+  changed.state_ = Checked{CheckedAnswer{std::move(accepted), check_time_ms, std::move(evaluation)}};
+  changed.revision_ = next;
+  auto shown = VARNEL_TRY(changed.view());
   *this = std::move(changed);
   return shown;
 }
@@ -113,8 +107,8 @@ Result<AttemptView> QuestionAttempt::check_answer(const CheckAnswerRequest& requ
 Result<AttemptView> QuestionAttempt::reveal_answer(const RevealAnswerRequest& request, std::int64_t reveal_time_ms) {
   if (!instance_.question().is_image_occlusion()) return invalid("This is not a self-assessed image question.");
   if (instance_.occlusion_target() == nullptr) return invalid("The captured image target is unavailable.");
-  if (auto r = validate_entity_id(request.reveal_id, "answer reveal"); !r) return fail(r.error());
-  if (auto r = check_response_time(request.response_time_ms); !r) return fail(r.error());
+  VARNEL_TRY(validate_entity_id(request.reveal_id, "answer reveal"));
+  VARNEL_TRY(check_response_time(request.response_time_ms));
   if (const auto* revealed = std::get_if<Revealed>(&state_)) {
     if (revealed->record.request.reveal_id != request.reveal_id) {
       return fail("question_already_revealed", "The image answer has already been revealed. Reload its saved state.");
@@ -126,13 +120,11 @@ Result<AttemptView> QuestionAttempt::reveal_answer(const RevealAnswerRequest& re
   if (answering == nullptr || answering->saved) return invalid("Only an unanswered image question can be revealed.");
   if (request.expected_revision != revision_) return attempt_conflict();
   if (reveal_time_ms < 0) return invalid("The native reveal time is invalid.");
-  auto next = next_revision(revision_);
-  if (!next) return fail(next.error());
+  auto next = VARNEL_TRY(next_revision(revision_));
   QuestionAttempt changed = *this;
   changed.state_ = Revealed{RevealedAnswer{request, reveal_time_ms}};
-  changed.revision_ = *next;
-  auto shown = changed.view();
-  if (!shown) return fail(shown.error());
+  changed.revision_ = next;
+  auto shown = VARNEL_TRY(changed.view());
   *this = std::move(changed);
   return shown;
 }
@@ -140,10 +132,9 @@ Result<AttemptView> QuestionAttempt::reveal_answer(const RevealAnswerRequest& re
 Result<std::int64_t> QuestionAttempt::mark_assisted() {
   if (!std::holds_alternative<Answering>(state_)) return already_checked();
   if (assisted_) return revision_;
-  auto next = next_revision(revision_);
-  if (!next) return fail(next.error());
+  auto next = VARNEL_TRY(next_revision(revision_));
   assisted_ = true;
-  revision_ = *next;
+  revision_ = next;
   return revision_;
 }
 

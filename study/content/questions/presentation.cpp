@@ -81,19 +81,17 @@ Result<void> ValidatedQuestion::validate_order(const DisplayOrder& order) const 
 }
 
 Result<PublicQuestion> ValidatedQuestion::project(const DisplayOrder& order) const {
-  if (auto r = validate_order(order); !r) return fail(r.error());
+  VARNEL_TRY(validate_order(order));
   if (is_image_occlusion()) {
     return fail("question_image_not_prepared", "Prepare a managed masked image before displaying this question.");
   }
   if (const auto* q = std::get_if<SingleChoiceQuestion>(&body())) {
-    auto options = ordered_choices(q->options, order.item_ids);
-    if (!options) return fail(options.error());
-    return PublicQuestion(PublicChoiceQuestion{QuestionKind::kSingleChoice, q->prompt, std::move(*options)});
+    auto options = VARNEL_TRY(ordered_choices(q->options, order.item_ids));
+    return PublicQuestion(PublicChoiceQuestion{QuestionKind::kSingleChoice, q->prompt, std::move(options)});
   }
   if (const auto* q = std::get_if<SelectAllQuestion>(&body())) {
-    auto options = ordered_choices(q->options, order.item_ids);
-    if (!options) return fail(options.error());
-    return PublicQuestion(PublicChoiceQuestion{QuestionKind::kSelectAll, q->prompt, std::move(*options)});
+    auto options = VARNEL_TRY(ordered_choices(q->options, order.item_ids));
+    return PublicQuestion(PublicChoiceQuestion{QuestionKind::kSelectAll, q->prompt, std::move(options)});
   }
   if (const auto* q = std::get_if<TrueFalseQuestion>(&body())) {
     return PublicQuestion(PublicTrueFalseQuestion{q->statement});
@@ -105,29 +103,24 @@ Result<PublicQuestion> ValidatedQuestion::project(const DisplayOrder& order) con
       lefts.push_back(&p.left);
       rights.push_back(&p.right);
     }
-    auto items = ordered_items(lefts, order.item_ids);
-    if (!items) return fail(items.error());
-    auto targets = ordered_items(rights, order.target_ids);
-    if (!targets) return fail(targets.error());
-    return PublicQuestion(PublicMatchingQuestion{q->prompt, std::move(*items), std::move(*targets)});
+    auto items = VARNEL_TRY(ordered_items(lefts, order.item_ids));
+    auto targets = VARNEL_TRY(ordered_items(rights, order.target_ids));
+    return PublicQuestion(PublicMatchingQuestion{q->prompt, std::move(items), std::move(targets)});
   }
   if (const auto* q = std::get_if<GroupingQuestion>(&body())) {
     std::vector<const RichItem*> item_refs;
     std::vector<const RichItem*> category_refs;
     for (const auto& i : q->items) item_refs.push_back(&i.item);
     for (const auto& c : q->categories) category_refs.push_back(&c);
-    auto items = ordered_items(item_refs, order.item_ids);
-    if (!items) return fail(items.error());
-    auto categories = ordered_items(category_refs, order.target_ids);
-    if (!categories) return fail(categories.error());
-    return PublicQuestion(PublicGroupingQuestion{q->prompt, std::move(*items), std::move(*categories)});
+    auto items = VARNEL_TRY(ordered_items(item_refs, order.item_ids));
+    auto categories = VARNEL_TRY(ordered_items(category_refs, order.target_ids));
+    return PublicQuestion(PublicGroupingQuestion{q->prompt, std::move(items), std::move(categories)});
   }
   const auto& q = std::get<OrderingQuestion>(body());
   std::vector<const RichItem*> item_refs;
   for (const auto& i : q.items) item_refs.push_back(&i);
-  auto items = ordered_items(item_refs, order.item_ids);
-  if (!items) return fail(items.error());
-  return PublicQuestion(PublicOrderingQuestion{q.prompt, std::move(*items)});
+  auto items = VARNEL_TRY(ordered_items(item_refs, order.item_ids));
+  return PublicQuestion(PublicOrderingQuestion{q.prompt, std::move(items)});
 }
 
 Result<OcclusionMaskPlan> ValidatedQuestion::occlusion_mask_plan(std::string_view key) const {

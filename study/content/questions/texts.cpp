@@ -156,16 +156,13 @@ Result<SearchText> ValidatedQuestion::search_text() const {
       add_optional(answer, o.explanation);
     }
   }
-  auto question_text = bounded_join(std::move(question));
-  if (!question_text) return fail(question_text.error());
-  auto answer_text = bounded_join(std::move(answer));
-  if (!answer_text) return fail(answer_text.error());
-  return SearchText{std::move(*question_text), std::move(*answer_text)};
+  auto question_text = VARNEL_TRY(bounded_join(std::move(question)));
+  auto answer_text = VARNEL_TRY(bounded_join(std::move(answer)));
+  return SearchText{std::move(question_text), std::move(answer_text)};
 }
 
 Result<KnowledgeText> ValidatedQuestion::knowledge_text(std::string_view key) const {
-  auto prompt = prompt_text(key);
-  if (!prompt) return fail(prompt.error());
+  auto prompt = VARNEL_TRY(prompt_text(key));
   std::vector<std::string> lines;
   const OptionalRich* explanation = nullptr;
   if (const auto* q = std::get_if<SingleChoiceQuestion>(&body())) {
@@ -207,9 +204,8 @@ Result<KnowledgeText> ValidatedQuestion::knowledge_text(std::string_view key) co
     explanation = &target->explanation;
   }
   add_optional(lines, *explanation);
-  auto answer = bounded_join(std::move(lines));
-  if (!answer) return fail(answer.error());
-  return KnowledgeText{std::move(*prompt), std::move(*answer)};
+  auto answer = VARNEL_TRY(bounded_join(std::move(lines)));
+  return KnowledgeText{std::move(prompt), std::move(answer)};
 }
 
 }  // namespace varnel::study::cards::questions
