@@ -422,7 +422,11 @@ SqlResult<std::optional<Row<T...>>> Connection::query_one(std::string_view sql, 
 template <class... T, class... Args>
 SqlResult<std::vector<Row<T...>>> Connection::query_all(std::string_view sql, const Args&... args) {
   return with_cached<std::vector<Row<T...>>>(
-      sql, [](Statement& statement) { return statement.template rows<T...>(std::numeric_limits<std::size_t>::max()); }, args...);
+      sql,
+      [](Statement& statement) {
+        return statement.template rows<T...>(std::numeric_limits<std::size_t>::max());
+      },
+      args...);
 }
 
 // "BEGIN IMMEDIATE" now; rolled back when dropped without a successful commit().
