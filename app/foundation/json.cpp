@@ -454,8 +454,7 @@ Expected<void, WriteError> write_compact(const Value& value, Sink& sink) {
 
 Expected<std::string, WriteError> to_compact(const Value& value) {
   StringSink sink;
-  auto written = write_compact(value, sink);
-  if (!written) return unexpected(written.error());
+  VARNEL_TRY(write_compact(value, sink));
   return std::move(sink.text);
 }
 
@@ -480,9 +479,8 @@ std::string sha256_hex(std::string_view bytes) {
 }
 
 Expected<std::string, WriteError> canonical_sha256_hex(const Value& value) {
-  auto text = to_compact(value);
-  if (!text) return unexpected(text.error());
-  return sha256_hex(*text);
+  auto text = VARNEL_TRY(to_compact(value));
+  return sha256_hex(text);
 }
 
 }  // namespace varnel::json

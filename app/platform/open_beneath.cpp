@@ -78,8 +78,7 @@ Expected<UniqueFd, int> open_beneath(const std::filesystem::path& root, std::str
                                      int flags) {
   const auto components = plain_components(relative);
   if (!components) return unexpected(EINVAL);
-  auto folder = open_root(root);
-  if (!folder) return unexpected(folder.error());
+  auto folder = VARNEL_TRY(open_root(root));
 
   const std::string path(relative);
   open_how how{};
@@ -87,13 +86,13 @@ Expected<UniqueFd, int> open_beneath(const std::filesystem::path& root, std::str
   how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
   long fd = -1;
   do {
-    fd = ::syscall(SYS_openat2, folder->get(), path.c_str(), &how, sizeof how);
+    fd = ::syscall(SYS_openat2, folder.get(), path.c_str(), &how, sizeof how);
   } while (fd < 0 && errno == EINTR);
   if (fd >= 0) return UniqueFd(static_cast<int>(fd));
   // ENOSYS: a kernel before 5.6; EPERM: a sandbox that filters the call. EAGAIN (a rename raced
   // the lookup) is answered by the walk too.
   if (errno != ENOSYS && errno != EPERM && errno != EAGAIN) return unexpected(errno);
-  return walk(folder->get(), *components, flags);
+  return walk(folder.get(), *components, flags);
 }
 
 namespace detail {
@@ -102,9 +101,8 @@ Expected<UniqueFd, int> open_beneath_by_walk(const std::filesystem::path& root,
                                              std::string_view relative, int flags) {
   const auto components = plain_components(relative);
   if (!components) return unexpected(EINVAL);
-  auto folder = open_root(root);
-  if (!folder) return unexpected(folder.error());
-  return walk(folder->get(), *components, flags);
+  auto folder = VARNEL_TRY(open_root(root));
+  return walk(folder.get(), *components, flags);
 }
 
 }  // namespace detail

@@ -16,7 +16,7 @@ std::string lossy_text(const std::filesystem::path& path) { return logging::vali
 
 Result<AppSettingsDto> save_settings(const library::Database& database,
                                      const AppSettingsDto& settings, const Clock& now) {
-  if (auto valid = validate_settings(settings); !valid) return fail(std::move(valid).error());
+  VARNEL_TRY(validate_settings(settings));
   auto saved = database.with_connection([&](Connection& connection) {
     return save_settings_in_connection(connection, settings, now);
   });

@@ -34,17 +34,12 @@ Result<std::optional<StoredRow>> read_row(Connection& connection, std::string_vi
   auto statement =
       connection.prepare("SELECT value_json, updated_at FROM app_settings WHERE key = ?1");
   if (!statement) return fail(library::sqlite::database_error(statement.error()));
-  if (auto bound = statement->bind(1, key); !bound) {
-    return fail(library::sqlite::database_error(bound.error()));
-  }
-  auto row = statement->step();
-  if (!row) return fail(library::sqlite::database_error(row.error()));
-  if (!*row) return std::optional<StoredRow>();
-  auto value = or_database_error(statement->text(0));
-  if (!value) return fail(std::move(value).error());
-  auto updated_at = or_database_error(statement->integer(1));
-  if (!updated_at) return fail(std::move(updated_at).error());
-  return std::optional<StoredRow>(StoredRow{std::move(*value), *updated_at});
+  VARNEL_TRY(statement->bind(1, key));
+  auto row = VARNEL_TRY(statement->step());
+  if (!row) return std::optional<StoredRow>();
+  auto value = VARNEL_TRY(or_database_error(statement->text(0)));
+  auto updated_at = VARNEL_TRY(or_database_error(statement->integer(1)));
+  return std::optional<StoredRow>(StoredRow{std::move(value), updated_at});
 }
 
 // Decodes a stored value as the key's type; a mismatch is the serialization error.
@@ -59,22 +54,18 @@ Result<T> decode_stored(std::string_view key, const std::string& value_json) {
 
 template <class T>
 Result<T> typed_setting(Connection& connection, std::string_view key, T fallback) {
-  auto row = read_row(connection, key);
-  if (!row) return fail(std::move(row).error());
-  if (!*row) return fallback;
-  return decode_stored<T>(key, (*row)->value_json);
+  auto row = VARNEL_TRY(read_row(connection, key));
+  if (!row) return fallback;
+  return decode_stored<T>(key, row->value_json);
 }
 
 // motionPreference, or what the legacy switches said before it existed.
 Result<std::string> motion_preference(Connection& connection, std::string_view key) {
-  auto motion = get_optional_setting(connection, key);
-  if (!motion) return fail(std::move(motion).error());
-  if (*motion) return std::move(**motion);
-  auto animations = get_setting(connection, kLegacyAnimationsKey, true);
-  if (!animations) return fail(std::move(animations).error());
-  auto reduce = get_setting(connection, kLegacyReduceMotionKey, false);
-  if (!reduce) return fail(std::move(reduce).error());
-  return std::string(!*animations ? "none" : *reduce ? "reduced" : "system");
+  auto motion = VARNEL_TRY(get_optional_setting(connection, key));
+  if (motion) return std::move(*motion);
+  auto animations = VARNEL_TRY(get_setting(connection, kLegacyAnimationsKey, true));
+  auto reduce = VARNEL_TRY(get_setting(connection, kLegacyReduceMotionKey, false));
+  return std::string(!animations ? "none" : reduce ? "reduced" : "system");
 }
 
 }  // namespace
@@ -96,22 +87,19 @@ Result<std::int64_t> get_setting(Connection& connection, std::string_view key,
 
 Result<std::optional<std::string>> get_optional_setting(Connection& connection,
                                                         std::string_view key) {
-  auto row = read_row(connection, key);
-  if (!row) return fail(std::move(row).error());
-  if (!*row) return std::optional<std::string>();
-  auto text = decode_stored<std::string>(key, (*row)->value_json);
-  if (!text) return fail(std::move(text).error());
-  return std::optional<std::string>(std::move(*text));
+  auto row = VARNEL_TRY(read_row(connection, key));
+  if (!row) return std::optional<std::string>();
+  auto text = VARNEL_TRY(decode_stored<std::string>(key, row->value_json));
+  return std::optional<std::string>(std::move(text));
 }
 
 Result<std::string> get_font_setting(Connection& connection, std::string_view key) {
-  auto row = read_row(connection, key);
-  if (!row) return fail(std::move(row).error());
-  if (!*row) return std::string("plex");
-  auto font = decode_stored<std::string>(key, (*row)->value_json);
+  auto row = VARNEL_TRY(read_row(connection, key));
+  if (!row) return std::string("plex");
+  auto font = decode_stored<std::string>(key, row->value_json);
   if (!font) return font;
   // The schema seeds "system" with time 0; the default font is "plex" until the learner saves.
-  if (*font == "system" && (*row)->updated_at == 0) return std::string("plex");
+  if (*font == "system" && row->updated_at == 0) return std::string("plex");
   return font;
 }
 
@@ -141,8 +129,7 @@ Result<AppSettingsDto> load_settings(Connection& connection) {
 
 Result<void> save_settings_in_connection(Connection& connection, const AppSettingsDto& settings,
                                          const Clock& now) {
-  auto updated_at = read_clock(now);
-  if (!updated_at) return fail(std::move(updated_at).error());
+  auto updated_at = VARNEL_TRY(read_clock(now));
 
   // Encode everything before anything is written.
   const json::Value object = json::encode(settings);
@@ -154,8 +141,7 @@ Result<void> save_settings_in_connection(Connection& connection, const AppSettin
     rows.emplace_back(it.key(), std::move(*text));
   }
 
-  auto transaction = library::sqlite::ImmediateTransaction::begin(connection);
-  if (!transaction) return fail(library::sqlite::database_error(transaction.error()));
+  auto transaction = VARNEL_TRY(library::sqlite::ImmediateTransaction::begin(connection));
   auto upsert = connection.prepare(
       "INSERT INTO app_settings (key, value_json, updated_at) VALUES (?1, ?2, ?3) "
       "ON CONFLICT(key) DO UPDATE SET value_json = excluded.value_json, "
@@ -163,17 +149,11 @@ Result<void> save_settings_in_connection(Connection& connection, const AppSettin
   if (!upsert) return fail(library::sqlite::database_error(upsert.error()));
   for (const auto& [key, value_json] : rows) {
     upsert->reset();
-    if (auto bound = upsert->bind_all(key, value_json, *updated_at); !bound) {
-      return fail(library::sqlite::database_error(bound.error()));
-    }
-    if (auto ran = upsert->run(); !ran) return fail(library::sqlite::database_error(ran.error()));
+    VARNEL_TRY(upsert->bind_all(key, value_json, updated_at));
+    VARNEL_TRY(upsert->run());
   }
-  if (auto removed = connection.execute(kRemoveLegacyKeys); !removed) {
-    return fail(library::sqlite::database_error(removed.error()));
-  }
-  if (auto committed = transaction->commit(); !committed) {
-    return fail(library::sqlite::database_error(committed.error()));
-  }
+  VARNEL_TRY(connection.execute(kRemoveLegacyKeys));
+  VARNEL_TRY(transaction.commit());
   return {};
 }
 

@@ -297,50 +297,47 @@ Result<std::optional<UiCheckpointDto>> get_ui_checkpoint(const platform::AppPath
   const fs::path current = folder(paths) / kCheckpointFileName;
   const fs::path legacy = folder(paths) / kLegacyFileName;
 
-  auto bytes = read_bounded_file(current);
-  if (!bytes) return fail(std::move(bytes).error());
-  if (*bytes) {
-    auto checkpoint = decode_bytes<UiCheckpointDto>(**bytes);
+  auto bytes = VARNEL_TRY(read_bounded_file(current));
+  if (bytes) {
+    auto checkpoint = decode_bytes<UiCheckpointDto>(*bytes);
     if (checkpoint && validate_checkpoint(*checkpoint)) {
       return std::optional<UiCheckpointDto>(std::move(*checkpoint));
     }
-    if (auto r = quarantine_invalid_checkpoint(paths, current, 2); !r) return fail(r.error());
-    if (auto r = remove_file_if_exists(legacy); !r) return fail(r.error());
+    VARNEL_TRY(quarantine_invalid_checkpoint(paths, current, 2));
+    VARNEL_TRY(remove_file_if_exists(legacy));
     return std::optional<UiCheckpointDto>();
   }
 
-  auto legacy_bytes = read_bounded_file(legacy);
-  if (!legacy_bytes) return fail(std::move(legacy_bytes).error());
-  if (!*legacy_bytes) return std::optional<UiCheckpointDto>();
-  auto old = decode_bytes<LegacyCheckpoint>(**legacy_bytes);
+  auto legacy_bytes = VARNEL_TRY(read_bounded_file(legacy));
+  if (!legacy_bytes) return std::optional<UiCheckpointDto>();
+  auto old = decode_bytes<LegacyCheckpoint>(*legacy_bytes);
   if (!old || !validate_legacy_checkpoint(*old)) {
-    if (auto r = quarantine_invalid_checkpoint(paths, legacy, 1); !r) return fail(r.error());
+    VARNEL_TRY(quarantine_invalid_checkpoint(paths, legacy, 1));
     return std::optional<UiCheckpointDto>();
   }
   UiCheckpointDto migrated = normalize_legacy_checkpoint(std::move(*old));
-  if (auto r = validate_checkpoint(migrated); !r) return fail(r.error());
-  if (auto r = write_checkpoint(paths, migrated); !r) return fail(r.error());
-  if (auto r = remove_file_if_exists(legacy); !r) return fail(r.error());
+  VARNEL_TRY(validate_checkpoint(migrated));
+  VARNEL_TRY(write_checkpoint(paths, migrated));
+  VARNEL_TRY(remove_file_if_exists(legacy));
   return std::optional<UiCheckpointDto>(std::move(migrated));
 }
 
 Result<UiCheckpointDto> save_ui_checkpoint(const platform::AppPaths& paths,
                                            const SaveUiCheckpointInput& input,
                                            const Clock& now) {
-  auto time = read_clock(now);
-  if (!time) return fail(std::move(time).error());
+  auto time = VARNEL_TRY(read_clock(now));
   UiCheckpointDto checkpoint;
   checkpoint.schema_version = 2;
-  checkpoint.updated_at = *time;
+  checkpoint.updated_at = time;
   checkpoint.section = input.section;
   checkpoint.flashcards_workspace = input.flashcards_workspace;
   checkpoint.deck_id = input.deck_id;
   checkpoint.editor_draft_id = input.editor_draft_id;
   checkpoint.practice = input.practice;
   checkpoint.analytics = input.analytics;
-  if (auto r = validate_checkpoint(checkpoint); !r) return fail(r.error());
-  if (auto r = write_checkpoint(paths, checkpoint); !r) return fail(r.error());
-  if (auto r = remove_file_if_exists(folder(paths) / kLegacyFileName); !r) return fail(r.error());
+  VARNEL_TRY(validate_checkpoint(checkpoint));
+  VARNEL_TRY(write_checkpoint(paths, checkpoint));
+  VARNEL_TRY(remove_file_if_exists(folder(paths) / kLegacyFileName));
   return checkpoint;
 }
 

@@ -59,9 +59,8 @@ const RepairDefinition* definition_of(std::int64_t version) {
 
 // A JSON list of texts, as stored in the canonical tables.
 Expected<std::vector<std::string>, std::string> parse_text_list(std::string_view text) {
-  auto value = json::parse_strict(text);
-  if (!value) return unexpected(std::move(value).error());
-  return json::decode<std::vector<std::string>>(*value);
+  auto value = VARNEL_TRY(json::parse_strict(text));
+  return json::decode<std::vector<std::string>>(value);
 }
 
 std::string join(const std::vector<std::string>& items, std::string_view separator) {
@@ -238,10 +237,9 @@ StepResult<void> apply_required_repairs(sqlite::Connection& connection,
     if (definition.applies_from > public_schema_version) continue;
     if (auto ok = verify_repair_definition(definition); !ok) return ok;
     const std::string version = std::to_string(definition.version);
-    auto recorded = recorded_repair(connection, definition.version);
-    if (!recorded) return unexpected(std::move(recorded).error());
-    if (*recorded) {
-      if ((*recorded)->name == definition.name && (*recorded)->checksum == definition.checksum) {
+    auto recorded = VARNEL_TRY(recorded_repair(connection, definition.version));
+    if (recorded) {
+      if (recorded->name == definition.name && recorded->checksum == definition.checksum) {
         continue;
       }
       return unexpected("Data repair " + version +
@@ -253,17 +251,15 @@ StepResult<void> apply_required_repairs(sqlite::Connection& connection,
                                    begun.error().message));
     }
     auto run = [&]() -> StepResult<void> {
-      auto changed = definition.operation(connection, clock);
-      if (!changed) return unexpected(std::move(changed).error());
-      auto now = clock();
-      if (!now) return unexpected(std::move(now).error());
+      auto changed = VARNEL_TRY(definition.operation(connection, clock));
+      auto now = VARNEL_TRY(clock());
       const std::string failure = "Could not record data repair " + version + ": ";
       auto statement = connection.prepare(
           "INSERT INTO data_repairs (version, name, checksum, applied_at, changed_rows) "
           "VALUES (?1, ?2, ?3, ?4, ?5)");
       if (!statement) return unexpected(with_error(failure, statement.error().message));
       auto ran = statement->bind_all(definition.version, definition.name, definition.checksum,
-                                     *now, *changed);
+                                     now, changed);
       if (ran) ran = statement->run();
       if (!ran) return unexpected(with_error(failure, ran.error().message));
       if (auto committed = connection.execute("COMMIT"); !committed) {
@@ -315,9 +311,8 @@ constexpr auto json_record(json::Tag<StoredSourceLocator>) {
 }  // namespace
 
 StepResult<std::string> locator_stable_identity(std::string_view locator_json) {
-  auto value = json::parse_strict(locator_json);
-  if (!value) return unexpected(std::move(value).error());
-  auto locator = json::decode<StoredSourceLocator>(*value);
+  auto value = VARNEL_TRY(json::parse_strict(locator_json));
+  auto locator = json::decode<StoredSourceLocator>(value);
   if (!locator) return unexpected("source locator: " + locator.error());
 
   std::string identity = locator->unit_kind + ":";
@@ -353,23 +348,16 @@ struct ChunkRow {
 
 sqlite::SqlResult<ChunkRow> read_chunk_row(const sqlite::Statement& s) {
   ChunkRow row;
-  auto document_id = s.text(0);
-  if (!document_id) return unexpected(document_id.error());
-  auto chunk_index = s.integer(1);
-  if (!chunk_index) return unexpected(chunk_index.error());
-  auto locator = s.text(2);
-  if (!locator) return unexpected(locator.error());
-  auto full_text = s.text(3);
-  if (!full_text) return unexpected(full_text.error());
-  auto element_types = s.text(4);
-  if (!element_types) return unexpected(element_types.error());
-  auto heading = s.optional_text(5);
-  if (!heading) return unexpected(heading.error());
-  auto digest = s.text(6);
-  if (!digest) return unexpected(digest.error());
-  return ChunkRow{std::move(*document_id), *chunk_index,          std::move(*locator),
-                  std::move(*full_text),   std::move(*element_types), std::move(*heading),
-                  std::move(*digest)};
+  auto document_id = VARNEL_TRY(s.text(0));
+  auto chunk_index = VARNEL_TRY(s.integer(1));
+  auto locator = VARNEL_TRY(s.text(2));
+  auto full_text = VARNEL_TRY(s.text(3));
+  auto element_types = VARNEL_TRY(s.text(4));
+  auto heading = VARNEL_TRY(s.optional_text(5));
+  auto digest = VARNEL_TRY(s.text(6));
+  return ChunkRow{std::move(document_id), chunk_index,          std::move(locator),
+                  std::move(full_text),   std::move(element_types), std::move(heading),
+                  std::move(digest)};
 }
 
 struct BlockRow {
@@ -385,27 +373,18 @@ struct BlockRow {
 };
 
 sqlite::SqlResult<BlockRow> read_block_row(const sqlite::Statement& s) {
-  auto document_id = s.text(0);
-  if (!document_id) return unexpected(document_id.error());
-  auto block_index = s.integer(1);
-  if (!block_index) return unexpected(block_index.error());
-  auto unit = s.integer(2);
-  if (!unit) return unexpected(unit.error());
-  auto ordinal = s.integer(3);
-  if (!ordinal) return unexpected(ordinal.error());
-  auto role = s.text(4);
-  if (!role) return unexpected(role.error());
-  auto text = s.text(5);
-  if (!text) return unexpected(text.error());
-  auto headings = s.text(6);
-  if (!headings) return unexpected(headings.error());
-  auto assets = s.text(7);
-  if (!assets) return unexpected(assets.error());
-  auto digest = s.text(8);
-  if (!digest) return unexpected(digest.error());
-  return BlockRow{std::move(*document_id), *block_index,       *unit,
-                  *ordinal,                std::move(*role),   std::move(*text),
-                  std::move(*headings),    std::move(*assets), std::move(*digest)};
+  auto document_id = VARNEL_TRY(s.text(0));
+  auto block_index = VARNEL_TRY(s.integer(1));
+  auto unit = VARNEL_TRY(s.integer(2));
+  auto ordinal = VARNEL_TRY(s.integer(3));
+  auto role = VARNEL_TRY(s.text(4));
+  auto text = VARNEL_TRY(s.text(5));
+  auto headings = VARNEL_TRY(s.text(6));
+  auto assets = VARNEL_TRY(s.text(7));
+  auto digest = VARNEL_TRY(s.text(8));
+  return BlockRow{std::move(document_id), block_index,       unit,
+                  ordinal,                std::move(role),   std::move(text),
+                  std::move(headings),    std::move(assets), std::move(digest)};
 }
 
 struct TitleRow {
@@ -419,23 +398,16 @@ struct TitleRow {
 };
 
 sqlite::SqlResult<TitleRow> read_title_row(const sqlite::Statement& s) {
-  auto document_id = s.text(0);
-  if (!document_id) return unexpected(document_id.error());
-  auto document_title = s.text(1);
-  if (!document_title) return unexpected(document_title.error());
-  auto applied = s.optional_text(2);
-  if (!applied) return unexpected(applied.error());
-  auto source_title = s.text(3);
-  if (!source_title) return unexpected(source_title.error());
-  auto file = s.text(4);
-  if (!file) return unexpected(file.error());
-  auto format = s.text(5);
-  if (!format) return unexpected(format.error());
-  auto title = s.text(6);
-  if (!title) return unexpected(title.error());
-  return TitleRow{std::move(*document_id), std::move(*document_title), std::move(*applied),
-                  std::move(*source_title), std::move(*file),          std::move(*format),
-                  std::move(*title)};
+  auto document_id = VARNEL_TRY(s.text(0));
+  auto document_title = VARNEL_TRY(s.text(1));
+  auto applied = VARNEL_TRY(s.optional_text(2));
+  auto source_title = VARNEL_TRY(s.text(3));
+  auto file = VARNEL_TRY(s.text(4));
+  auto format = VARNEL_TRY(s.text(5));
+  auto title = VARNEL_TRY(s.text(6));
+  return TitleRow{std::move(document_id), std::move(document_title), std::move(applied),
+                  std::move(source_title), std::move(file),          std::move(format),
+                  std::move(title)};
 }
 
 }  // namespace
@@ -547,8 +519,7 @@ StepResult<std::int64_t> repair_document_artifact_user_edits(sqlite::Connection&
       "Could not read document artifact metadata rows: ",
       "Could not decode document artifact metadata rows: ", read_title_row);
   if (!rows) return unexpected(std::move(rows).error());
-  auto now = clock();
-  if (!now) return unexpected(std::move(now).error());
+  auto now = VARNEL_TRY(clock());
 
   std::int64_t changed = 0;
   for (const auto& row : *rows) {
@@ -567,7 +538,7 @@ StepResult<std::int64_t> repair_document_artifact_user_edits(sqlite::Connection&
             "Could not restore user-edited document title " + row.document_id + ": ",
             "Document artifact user-edit repair lost ownership of document " + row.document_id +
                 ".",
-            row.source_title, *now, row.document_id, generated);
+            row.source_title, now, row.document_id, generated);
         !ok) {
       return unexpected(std::move(ok).error());
     }
@@ -577,7 +548,7 @@ StepResult<std::int64_t> repair_document_artifact_user_edits(sqlite::Connection&
     const std::string failure =
         "Could not clear generated document-title ownership " + row.document_id + ": ";
     if (!statement) return unexpected(with_error(failure, statement.error().message));
-    auto ran = statement->bind_all(*now, row.document_id, generated);
+    auto ran = statement->bind_all(now, row.document_id, generated);
     if (ran) ran = statement->run();
     if (!ran) return unexpected(with_error(failure, ran.error().message));
     changed = saturating_increment(changed);

@@ -112,7 +112,7 @@ Result<void> validate_image_attributes(const json::Value& attrs) {
     return fail(std::string(kImageReference), "Every card image must refer to a locally imported image.");
   }
   const auto& asset_id = asset->get_ref<const std::string&>();
-  if (auto valid = validate_entity_id(asset_id, "asset"); !valid) return fail(valid.error());
+  VARNEL_TRY(validate_entity_id(asset_id, "asset"));
   const json::Value* src = json::find_member(attrs, "src");
   if (src == nullptr || !src->is_string() ||
       src->get_ref<const std::string&>() != std::string(kAssetScheme) + asset_id) {
@@ -141,9 +141,8 @@ Result<void> validate_text_and_marks(std::string_view type, const json::Value& n
     if (!marks->is_array()) return document_error("Card text formatting must be represented as a list.");
     std::set<std::string> seen;
     for (const auto& mark : *marks) {
-      auto mark_type = validate_mark(mark);
-      if (!mark_type) return fail(mark_type.error());
-      if (!seen.insert(*mark_type).second) {
+      auto mark_type = VARNEL_TRY(validate_mark(mark));
+      if (!seen.insert(mark_type).second) {
         return document_error("A text node contains the same formatting mark more than once.");
       }
     }
@@ -424,23 +423,17 @@ Result<std::string> validate_mark(const json::Value& mark) {
     if (!has_attrs || href == nullptr || !href->is_string()) {
       return fail("invalid_link", "The card link has no address.");
     }
-    if (auto r = validate_link(href->get_ref<const std::string&>()); !r) return fail(r.error());
-    auto target = optional_string(json::find_member(a, "target"), "link target");
-    if (!target) return fail(target.error());
-    if (*target && **target != "_blank") {
+    VARNEL_TRY(validate_link(href->get_ref<const std::string&>()));
+    auto target = VARNEL_TRY(optional_string(json::find_member(a, "target"), "link target"));
+    if (target && *target != "_blank") {
       return fail("invalid_link", "Card links may only open in a new external window.");
     }
-    if (auto r = validate_optional_attribute_text(json::find_member(a, "rel"), 200, "link relationship"); !r) {
-      return fail(r.error());
-    }
-    if (auto r = validate_optional_attribute_text(json::find_member(a, "class"), 200, "link class"); !r) {
-      return fail(r.error());
-    }
+    VARNEL_TRY(validate_optional_attribute_text(json::find_member(a, "rel"), 200, "link relationship"));
+    VARNEL_TRY(validate_optional_attribute_text(json::find_member(a, "class"), 200, "link class"));
   } else if (type == "highlight") {
-    auto color = optional_string(json::find_member(a, "color"), "highlight color");
-    if (!color) return fail(color.error());
-    if (*color) {
-      if (auto r = validate_css_color(**color, "highlight color"); !r) return fail(r.error());
+    auto color = VARNEL_TRY(optional_string(json::find_member(a, "color"), "highlight color"));
+    if (color) {
+      VARNEL_TRY(validate_css_color(*color, "highlight color"));
     }
   } else if (type == "textStyle") {
     struct Rule {
@@ -456,10 +449,9 @@ Result<std::string> validate_mark(const json::Value& mark) {
         {"lineHeight", "line height", [](std::string_view v, std::string_view) { return validate_line_height(v); }},
     }};
     for (const auto& rule : kRules) {
-      auto value = optional_string(json::find_member(a, rule.key), rule.label);
-      if (!value) return fail(value.error());
-      if (*value) {
-        if (auto r = rule.check(**value, rule.label); !r) return fail(r.error());
+      auto value = VARNEL_TRY(optional_string(json::find_member(a, rule.key), rule.label));
+      if (value) {
+        VARNEL_TRY(rule.check(*value, rule.label));
       }
     }
   }

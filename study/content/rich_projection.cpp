@@ -99,7 +99,7 @@ Result<json::Value> project_atom(const json::Value& node, const std::string& typ
     }
     return labelled_paragraph("\\[" + source + "\\]");
   }
-  if (auto valid = validate_media(*attrs, type); !valid) return fail(valid.error());
+  VARNEL_TRY(validate_media(*attrs, type));
   return labelled_paragraph(type == "audio" ? "[Audio]" : "[Video]");
 }
 
@@ -112,9 +112,8 @@ Result<bool> project(std::conditional_t<kApply, json::Value&, const json::Value&
   const json::Value* type_value = json::find_member(node, "type");
   const std::string type = type_value != nullptr && type_value->is_string() ? type_value->get<std::string>() : "";
   if (is_atom(type)) {
-    auto replacement = project_atom(node, type, parent, index, version);
-    if (!replacement) return fail(replacement.error());
-    if constexpr (kApply) node = std::move(*replacement);
+    auto replacement = VARNEL_TRY(project_atom(node, type, parent, index, version));
+    if constexpr (kApply) node = std::move(replacement);
     return true;
   }
   bool found = false;
@@ -149,20 +148,17 @@ Result<std::int64_t> schema_version(const json::Value& document) {
 }  // namespace
 
 Result<json::Value> validation_projection(const json::Value& document) {
-  auto version = schema_version(document);
-  if (!version) return fail(version.error());
+  auto version = VARNEL_TRY(schema_version(document));
   json::Value copy = document;
-  if (*version == 3) copy["attrs"]["schemaVersion"] = 2;
-  if (auto r = project<true>(copy, "", 0, *version); !r) return fail(r.error());
+  if (version == 3) copy["attrs"]["schemaVersion"] = 2;
+  VARNEL_TRY(project<true>(copy, "", 0, version));
   return copy;
 }
 
 Result<bool> projection_changes(const json::Value& document) {
-  auto version = schema_version(document);
-  if (!version) return fail(version.error());
-  auto atoms = project<false>(document, "", 0, *version);
-  if (!atoms) return fail(atoms.error());
-  return *version == 3 || *atoms;
+  auto version = VARNEL_TRY(schema_version(document));
+  auto atoms = VARNEL_TRY(project<false>(document, "", 0, version));
+  return version == 3 || atoms;
 }
 
 }  // namespace varnel::study::cards::rich_content

@@ -32,14 +32,12 @@ constexpr auto json_record(json::Tag<StoredAttempt>) {
 }  // namespace
 
 Result<std::string> QuestionAttempt::to_json() const {
-  auto instance_text = instance_.to_json();
-  if (!instance_text) return fail(instance_text.error());
-  const StoredAttempt stored{kAttemptVersion, std::move(*instance_text), revision_, assisted_,
+  auto instance_text = VARNEL_TRY(instance_.to_json());
+  const StoredAttempt stored{kAttemptVersion, std::move(instance_text), revision_, assisted_,
                              json::Borrowed(state_)};
-  auto size = bounded_size(stored, kAttemptBudget);
-  if (!size) return fail(size.error());
+  auto size = VARNEL_TRY(bounded_size(stored, kAttemptBudget));
   json::StringSink text;
-  text.text.reserve(*size);
+  text.text.reserve(size);
   if (!json::write(stored, text)) return invalid("The attempt could not be encoded.");
   return std::move(text.text);
 }
@@ -58,9 +56,8 @@ Result<QuestionAttempt> QuestionAttempt::restore(std::string_view checkpoint) {
   if (version != kAttemptVersion) {
     return fail("unsupported_question_attempt", "This question-attempt version is not supported.");
   }
-  auto instance = QuestionInstance::restore(instance_text);
-  if (!instance) return fail(instance.error());
-  if (auto shown = instance->question_for_attempt(); !shown) return fail(shown.error());
+  auto instance = VARNEL_TRY(QuestionInstance::restore(instance_text));
+  VARNEL_TRY(instance.question_for_attempt());
   if (revision < 1) return invalid("The attempt revision is invalid.");
 
   const std::int64_t a = assisted ? 1 : 0;
@@ -69,39 +66,33 @@ Result<QuestionAttempt> QuestionAttempt::restore(std::string_view checkpoint) {
       if (revision != 1 + a) return invalid("The unanswered attempt has an invalid revision.");
     } else {
       const SaveAnswerRequest& saved = *answering->saved;
-      if (auto id = validate_entity_id(saved.mutation_id, "answer mutation"); !id) return fail(id.error());
-      auto admitted = admit(*instance, saved.answer);
-      if (!admitted) return fail(admitted.error());
-      auto expected = next_revision(saved.expected_revision);
-      if (!expected) return fail(expected.error());
-      bool consistent = *admitted == saved.answer && revision == *expected;
-      if (!consistent && *admitted == saved.answer && assisted) {
-        auto after_help = next_revision(*expected);
-        if (!after_help) return fail(after_help.error());
-        consistent = revision == *after_help;
+      VARNEL_TRY(validate_entity_id(saved.mutation_id, "answer mutation"));
+      auto admitted = VARNEL_TRY(admit(instance, saved.answer));
+      auto expected = VARNEL_TRY(next_revision(saved.expected_revision));
+      bool consistent = admitted == saved.answer && revision == expected;
+      if (!consistent && admitted == saved.answer && assisted) {
+        auto after_help = VARNEL_TRY(next_revision(expected));
+        consistent = revision == after_help;
       }
       if (!consistent) return invalid("The saved answer does not match its receipt.");
     }
   } else if (const auto* checked = std::get_if<Checked>(&state)) {
     const CheckedAnswer& record = checked->record;
-    if (auto id = validate_entity_id(record.request.check_id, "answer check"); !id) return fail(id.error());
+    VARNEL_TRY(validate_entity_id(record.request.check_id, "answer check"));
     if (record.request.response_time_ms < 0 || record.request.response_time_ms > kMaxResponseTimeMs) {
       return invalid("The response time is outside the supported range.");
     }
-    auto admitted = admit(*instance, record.request.answer);
-    if (!admitted) return fail(admitted.error());
-    auto evaluation = instance->evaluate(*admitted);
-    if (!evaluation) return fail(evaluation.error());
-    auto expected = next_revision(record.request.expected_revision);
-    if (!expected) return fail(expected.error());
-    const bool consistent = *admitted == record.request.answer && *evaluation == record.evaluation &&
-                            record.checked_at_ms >= 0 && revision == *expected;
+    auto admitted = VARNEL_TRY(admit(instance, record.request.answer));
+    auto evaluation = VARNEL_TRY(instance.evaluate(admitted));
+    auto expected = VARNEL_TRY(next_revision(record.request.expected_revision));
+    const bool consistent = admitted == record.request.answer && evaluation == record.evaluation &&
+                            record.checked_at_ms >= 0 && revision == expected;
     if (!consistent) return invalid("The checked answer does not match its frozen evidence.");
   } else {
     const RevealedAnswer& record = std::get<Revealed>(state).record;
-    if (!instance->question().is_image_occlusion()) return invalid("This is not a self-assessed image question.");
-    if (instance->occlusion_target() == nullptr) return invalid("The captured image target is unavailable.");
-    if (auto id = validate_entity_id(record.request.reveal_id, "answer reveal"); !id) return fail(id.error());
+    if (!instance.question().is_image_occlusion()) return invalid("This is not a self-assessed image question.");
+    if (instance.occlusion_target() == nullptr) return invalid("The captured image target is unavailable.");
+    VARNEL_TRY(validate_entity_id(record.request.reveal_id, "answer reveal"));
     if (record.request.response_time_ms < 0 || record.request.response_time_ms > kMaxResponseTimeMs) {
       return invalid("The response time is outside the supported range.");
     }
@@ -109,7 +100,7 @@ Result<QuestionAttempt> QuestionAttempt::restore(std::string_view checkpoint) {
         record.request.expected_revision == 1 + a && revision == 2 + a && record.revealed_at_ms >= 0;
     if (!consistent) return invalid("The self-assessed reveal does not match its captured evidence.");
   }
-  return QuestionAttempt(std::move(*instance), std::move(state), revision, assisted);
+  return QuestionAttempt(std::move(instance), std::move(state), revision, assisted);
 }
 
 }  // namespace varnel::study::cards::questions

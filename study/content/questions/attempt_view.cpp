@@ -13,9 +13,8 @@ namespace {
 Unexpected<CommandError> invalid(std::string message) { return fail("invalid_question", std::move(message)); }
 
 Result<void> add_assets(std::set<std::string>& ids, const json::Value& document) {
-  auto assets = rich_content::collect_asset_ids(document);
-  if (!assets) return fail(assets.error());
-  ids.insert(assets->begin(), assets->end());
+  auto assets = VARNEL_TRY(rich_content::collect_asset_ids(document));
+  ids.insert(assets.begin(), assets.end());
   return {};
 }
 
@@ -78,33 +77,32 @@ Result<AttemptView> QuestionAttempt::view() const {
   out.instance_id = instance_.instance_id();
   out.revision = revision_;
   out.assisted = assisted_;
-  auto question = instance_.question_for_attempt();
-  if (!question) return fail(question.error());
-  out.question = std::move(*question);
+  auto question = VARNEL_TRY(instance_.question_for_attempt());
+  out.question = std::move(question);
   return out;
 }
 
 Result<std::vector<std::string>> public_question_asset_ids(const PublicQuestion& question) {
   std::set<std::string> ids;
-  if (auto r = add_public_assets(ids, question); !r) return fail(r.error());
+  VARNEL_TRY(add_public_assets(ids, question));
   return std::vector<std::string>(ids.begin(), ids.end());
 }
 
 Result<std::vector<std::string>> AttemptView::asset_ids() const {
   std::set<std::string> ids;
-  if (auto r = add_public_assets(ids, question); !r) return fail(r.error());
+  VARNEL_TRY(add_public_assets(ids, question));
   if (const auto* revealed = std::get_if<RevealedProgress>(&progress)) {
-    if (auto r = add_assets(ids, revealed->answer.json); !r) return fail(r.error());
-    if (auto r = add_assets(ids, revealed->explanation); !r) return fail(r.error());
+    VARNEL_TRY(add_assets(ids, revealed->answer.json));
+    VARNEL_TRY(add_assets(ids, revealed->explanation));
   } else if (const auto* checked = std::get_if<CheckedProgress>(&progress)) {
-    if (auto r = add_assets(ids, checked->evaluation.explanation); !r) return fail(r.error());
+    VARNEL_TRY(add_assets(ids, checked->evaluation.explanation));
     for (const auto& component : checked->evaluation.components) {
       const OptionalRich* rich = nullptr;
       if (const auto* c = std::get_if<ChoiceFeedback>(&component)) rich = &c->rationale;
       if (const auto* c = std::get_if<PlacementFeedback>(&component)) rich = &c->rationale;
       if (const auto* c = std::get_if<BooleanFeedback>(&component)) rich = &c->corrected_statement;
       if (rich != nullptr) {
-        if (auto r = add_assets(ids, *rich); !r) return fail(r.error());
+        VARNEL_TRY(add_assets(ids, *rich));
       }
     }
   }

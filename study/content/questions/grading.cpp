@@ -32,7 +32,7 @@ const Assignment* assignment_of(const std::vector<Assignment>& assignments, cons
 
 Result<Evaluation> grade(const SingleChoiceQuestion& q, const SingleChoiceResponse& r) {
   if (r.selected_option_id) {
-    if (auto valid = member(*r.selected_option_id, q.options); !valid) return fail(valid.error());
+    VARNEL_TRY(member(*r.selected_option_id, q.options));
   }
   Evaluation e = base(q.explanation);
   e.required_count = 1;
@@ -54,7 +54,7 @@ Result<Evaluation> grade(const SelectAllQuestion& q, const SelectAllResponse& r)
   std::set<std::string> option_ids;
   for (const auto& option : q.options) option_ids.insert(option.id);
   if (r.selected_option_ids.size() > option_ids.size()) return invalid(std::string(kItemCount));
-  if (auto valid = subset(r.selected_option_ids, option_ids); !valid) return fail(valid.error());
+  VARNEL_TRY(subset(r.selected_option_ids, option_ids));
   auto contains = [](const std::vector<std::string>& list, const std::string& id) {
     return std::find(list.begin(), list.end(), id) != list.end();
   };
@@ -98,7 +98,7 @@ Result<Evaluation> grade(const MatchingQuestion& q, const MatchingResponse& r) {
     lefts.insert(pair.left.id);
     rights.insert(pair.right.id);
   }
-  if (auto valid = validate_assignments(r.assignments, lefts, rights, true); !valid) return fail(valid.error());
+  VARNEL_TRY(validate_assignments(r.assignments, lefts, rights, true));
   Evaluation e = base(q.explanation);
   e.required_count = q.pairs.size();
   for (const auto& pair : q.pairs) {
@@ -116,7 +116,7 @@ Result<Evaluation> grade(const GroupingQuestion& q, const GroupingResponse& r) {
   std::set<std::string> categories;
   for (const auto& item : q.items) items.insert(item.item.id);
   for (const auto& category : q.categories) categories.insert(category.id);
-  if (auto valid = validate_assignments(r.assignments, items, categories, false); !valid) return fail(valid.error());
+  VARNEL_TRY(validate_assignments(r.assignments, items, categories, false));
   Evaluation e = base(q.explanation);
   e.required_count = q.items.size();
   for (const auto& item : q.items) {
@@ -133,7 +133,7 @@ Result<Evaluation> grade(const OrderingQuestion& q, const OrderingResponse& r) {
   std::set<std::string> item_ids;
   for (const auto& item : q.items) item_ids.insert(item.id);
   if (r.ordered_item_ids.size() > item_ids.size()) return invalid(std::string(kItemCount));
-  if (auto valid = subset(r.ordered_item_ids, item_ids); !valid) return fail(valid.error());
+  VARNEL_TRY(subset(r.ordered_item_ids, item_ids));
   Evaluation e = base(q.explanation);
   e.required_count = q.items.size();
   for (std::size_t p = 0; p < q.items.size(); ++p) {
@@ -164,7 +164,7 @@ Result<void> validate_assignments(const std::vector<Assignment>& assignments, co
 }
 
 Result<Evaluation> ValidatedQuestion::evaluate(const QuestionResponse& response) const {
-  if (auto size = bounded_size(response, kResponseBudget); !size) return fail(size.error());
+  VARNEL_TRY(bounded_size(response, kResponseBudget));
   if (is_image_occlusion()) {
     return fail("question_requires_self_rating",
                 "Reveal image-occlusion answers and rate recall; automatic grading is not supported.");

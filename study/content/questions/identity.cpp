@@ -119,21 +119,19 @@ Result<json::Value> content_of(const QuestionBody& body) {
 }  // namespace
 
 Result<std::string> ValidatedQuestion::duplicate_identity() const {
-  auto content = content_of(body());
-  if (!content) return fail(content.error());
+  auto content = VARNEL_TRY(content_of(body()));
   json::Value identity = json::Value::object();
   identity["identityVersion"] = kIdentityVersion;
   identity["kind"] = std::string(kind_name(kind()));
-  identity["content"] = std::move(*content);
+  identity["content"] = std::move(content);
   auto text = json::to_compact(identity);
   if (!text) return invalid("The question identity could not be encoded.");
   return std::move(*text);
 }
 
 Result<std::string> ValidatedQuestion::duplicate_hash() const {
-  auto identity = duplicate_identity();
-  if (!identity) return fail(identity.error());
-  return json::sha256_hex(*identity);
+  auto identity = VARNEL_TRY(duplicate_identity());
+  return json::sha256_hex(identity);
 }
 
 }  // namespace varnel::study::cards::questions

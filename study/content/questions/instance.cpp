@@ -36,19 +36,18 @@ constexpr auto json_record(json::Tag<StoredInstance>) {
 
 Result<QuestionInstance> QuestionInstance::capture(InstanceIdentity identity, ValidatedQuestion question,
                                                    std::string presentation_key, DisplayOrder order) {
-  if (auto r = validate_entity_id(identity.instance_id, "question instance"); !r) return fail(r.error());
-  if (auto r = validate_entity_id(identity.note_id, "question note"); !r) return fail(r.error());
-  if (auto r = validate_entity_id(identity.card_id, "question card"); !r) return fail(r.error());
+  VARNEL_TRY(validate_entity_id(identity.instance_id, "question instance"));
+  VARNEL_TRY(validate_entity_id(identity.note_id, "question note"));
+  VARNEL_TRY(validate_entity_id(identity.card_id, "question card"));
   if (identity.note_revision <= 0) return invalid("A question instance requires a positive note revision.");
   const auto keys = question.presentation_keys();
   if (std::find(keys.begin(), keys.end(), presentation_key) == keys.end()) {
     return invalid("The question presentation does not exist.");
   }
-  if (auto r = question.validate_order(order); !r) return fail(r.error());
+  VARNEL_TRY(question.validate_order(order));
   QuestionInstance instance(std::move(identity), std::move(question), std::move(presentation_key), std::move(order));
-  auto text = instance.to_json();
-  if (!text) return fail(text.error());
-  instance.instance_hash_ = json::sha256_hex(*text);
+  auto text = VARNEL_TRY(instance.to_json());
+  instance.instance_hash_ = json::sha256_hex(text);
   return instance;
 }
 
@@ -77,9 +76,8 @@ Result<QuestionInstance> QuestionInstance::restore(std::string_view text) {
   if (stored->snapshot_version != kSnapshotVersion || stored->grading_policy_version != kGradingPolicyVersion) {
     return fail("unsupported_question_snapshot", "This captured question or grading policy is not supported.");
   }
-  auto question = ValidatedQuestion::validate(std::move(stored->definition).take());
-  if (!question) return fail(question.error());
-  return capture(std::move(stored->identity).take(), std::move(*question), std::move(stored->presentation_key).take(),
+  auto question = VARNEL_TRY(ValidatedQuestion::validate(std::move(stored->definition).take()));
+  return capture(std::move(stored->identity).take(), std::move(question), std::move(stored->presentation_key).take(),
                  std::move(stored->display_order).take());
 }
 
@@ -106,18 +104,16 @@ Result<PublicQuestion> QuestionInstance::question_for_attempt() const {
   if (!question_.is_image_occlusion()) return question_.project(display_order_);
   const OcclusionQuestion* target = occlusion_target();
   if (target == nullptr) return invalid("The captured image target is unavailable.");
-  auto plan = question_.occlusion_mask_plan(presentation_key_);
-  if (!plan) return fail(plan.error());
-  auto prompt_assets = rich_content::collect_asset_ids(target->prompt.json);
-  if (!prompt_assets) return fail(prompt_assets.error());
-  if (std::find(prompt_assets->begin(), prompt_assets->end(), plan->image_asset_id) != prompt_assets->end()) {
+  auto plan = VARNEL_TRY(question_.occlusion_mask_plan(presentation_key_));
+  auto prompt_assets = VARNEL_TRY(rich_content::collect_asset_ids(target->prompt.json));
+  if (std::find(prompt_assets.begin(), prompt_assets.end(), plan.image_asset_id) != prompt_assets.end()) {
     return fail("occlusion_source_in_prompt",
                 "The unmasked source image cannot also be embedded in the question prompt.");
   }
   PublicOcclusionQuestion out{target->prompt, {}};
-  for (const auto& mask : plan->masks) {
-    if (std::find(plan->target_mask_ids.begin(), plan->target_mask_ids.end(), mask.id) !=
-        plan->target_mask_ids.end()) {
+  for (const auto& mask : plan.masks) {
+    if (std::find(plan.target_mask_ids.begin(), plan.target_mask_ids.end(), mask.id) !=
+        plan.target_mask_ids.end()) {
       out.target_rectangles.push_back(mask.rect);
     }
   }

@@ -51,12 +51,11 @@ class Fields {
     auto size = json::bounded_size(field.json, std::min(kRichFieldBudget, free));
     if (!size) return invalid(std::string(kOverBudget));
     consumed_ += *size;
-    auto assets = rich_content::collect_asset_ids(field.json);
-    if (!assets) return fail(assets.error());
-    if (required && assets->empty() && !has_meaningful_text(field.json)) {
+    auto assets = VARNEL_TRY(rich_content::collect_asset_ids(field.json));
+    if (required && assets.empty() && !has_meaningful_text(field.json)) {
       return invalid("A required question field is empty.");
     }
-    assets_.insert(assets->begin(), assets->end());
+    assets_.insert(assets.begin(), assets.end());
     return {};
   }
 
@@ -257,7 +256,7 @@ Result<ValidatedQuestion> ValidatedQuestion::validate(QuestionDefinition definit
     return fail("unsupported_question_version", "This question version is not supported.");
   }
   Fields fields;
-  if (auto r = check_body(definition.question, fields); !r) return fail(r.error());
+  VARNEL_TRY(check_body(definition.question, fields));
   json::CountingSink counter(kDefinitionBudget);
   if (!json::write(definition, counter)) return invalid(std::string(kOverBudget));
   return ValidatedQuestion(std::move(definition), fields.assets());
