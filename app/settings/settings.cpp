@@ -17,26 +17,23 @@ std::string lossy_text(const std::filesystem::path& path) { return logging::vali
 Result<AppSettingsDto> save_settings(const library::Database& database,
                                      const AppSettingsDto& settings, const Clock& now) {
   VARNEL_TRY(validate_settings(settings));
-  auto saved = database.with_connection([&](Connection& connection) {
+  VARNEL_TRY(database.with_connection([&](Connection& connection) {
     return save_settings_in_connection(connection, settings, now);
-  });
-  if (!saved) return fail(std::move(saved).error());
+  }));
   return settings;
 }
 
 Result<AppInfoDto> get_app_info(const library::Database& database,
                                 const platform::AppPaths& paths) {
-  auto version = database.with_connection([](Connection& connection) -> Result<std::int64_t> {
-    return or_database_error(connection.user_version());
-  });
-  if (!version) return fail(std::move(version).error());
+  const std::int64_t version = VARNEL_TRY(database.with_connection(
+      [](Connection& connection) { return or_database_error(connection.user_version()); }));
   AppInfoDto info;
   info.app_version = std::string(kAppVersion);
   info.data_directory = lossy_text(paths.root());
   info.database_path = lossy_text(paths.root() / "library.sqlite3");
   info.image_directory = lossy_text(paths.root() / "assets" / "images");
   info.diagnostic_log_path = lossy_text(paths.root() / "diagnostics" / "varnel.jsonl");
-  info.database_schema_version = *version;
+  info.database_schema_version = version;
   return info;
 }
 

@@ -123,7 +123,7 @@ Result<AppSettingsDto> load_settings(Connection& connection) {
     }
     field = std::move(*value);
   });
-  if (!loaded) return fail(std::move(loaded).error());
+  VARNEL_TRY(std::move(loaded));
   return s;
 }
 

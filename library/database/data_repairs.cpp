@@ -414,18 +414,17 @@ sqlite::SqlResult<TitleRow> read_title_row(const sqlite::Statement& s) {
 
 StepResult<std::int64_t> repair_canonical_semantic_chunk_hashes(sqlite::Connection& connection,
                                                                 const Clock&) {
-  auto rows = read_all<ChunkRow>(
-      connection,
-      "SELECT document_id, chunk_index, source_locator_json, full_text, element_types_json, "
-      "heading_context, content_sha256 FROM document_semantic_chunk_sources "
-      "ORDER BY document_id, chunk_index",
-      "Could not prepare canonical semantic hash repair: ",
-      "Could not read canonical semantic hash rows: ",
-      "Could not decode canonical semantic hash rows: ", read_chunk_row);
-  if (!rows) return unexpected(std::move(rows).error());
+  const auto rows = VARNEL_TRY(read_all<ChunkRow>(
+          connection,
+          "SELECT document_id, chunk_index, source_locator_json, full_text, element_types_json, "
+          "heading_context, content_sha256 FROM document_semantic_chunk_sources "
+          "ORDER BY document_id, chunk_index",
+          "Could not prepare canonical semantic hash repair: ",
+          "Could not read canonical semantic hash rows: ",
+          "Could not decode canonical semantic hash rows: ", read_chunk_row));
 
   std::int64_t changed = 0;
-  for (const auto& row : *rows) {
+  for (const auto& row : rows) {
     const std::string where =
         "document " + row.document_id + " chunk " + std::to_string(row.chunk_index);
     auto identity = locator_stable_identity(row.locator_json);
@@ -460,17 +459,16 @@ StepResult<std::int64_t> repair_canonical_semantic_chunk_hashes(sqlite::Connecti
 
 StepResult<std::int64_t> repair_canonical_block_hashes(sqlite::Connection& connection,
                                                        const Clock&) {
-  auto rows = read_all<BlockRow>(
-      connection,
-      "SELECT document_id, block_index, source_unit_number, block_ordinal, role, text, "
-      "heading_path_json, asset_ids_json, content_sha256 FROM document_source_blocks "
-      "ORDER BY document_id, block_index",
-      "Could not prepare canonical block hash repair: ", "Could not read canonical block hash rows: ",
-      "Could not decode canonical block hash rows: ", read_block_row);
-  if (!rows) return unexpected(std::move(rows).error());
+  const auto rows = VARNEL_TRY(read_all<BlockRow>(
+          connection,
+          "SELECT document_id, block_index, source_unit_number, block_ordinal, role, text, "
+          "heading_path_json, asset_ids_json, content_sha256 FROM document_source_blocks "
+          "ORDER BY document_id, block_index",
+          "Could not prepare canonical block hash repair: ", "Could not read canonical block hash rows: ",
+          "Could not decode canonical block hash rows: ", read_block_row));
 
   std::int64_t changed = 0;
-  for (const auto& row : *rows) {
+  for (const auto& row : rows) {
     const std::string where =
         "document " + row.document_id + " block " + std::to_string(row.block_index);
     auto headings = parse_text_list(row.heading_path_json);
@@ -506,23 +504,22 @@ StepResult<std::int64_t> repair_canonical_block_hashes(sqlite::Connection& conne
 
 StepResult<std::int64_t> repair_document_artifact_user_edits(sqlite::Connection& connection,
                                                              const Clock& clock) {
-  auto rows = read_all<TitleRow>(
-      connection,
-      "SELECT metadata.document_id, metadata.document_title, metadata.applied_document_title, "
-      "citation.source_title, citation.original_filename, citation.source_format, document.title "
-      "FROM document_artifact_metadata AS metadata "
-      "JOIN source_citation_snapshots AS citation ON citation.source_document_id = "
-      "metadata.document_id "
-      "JOIN documents AS document ON document.id = metadata.document_id "
-      "ORDER BY metadata.document_id",
-      "Could not prepare document artifact user-edit repair: ",
-      "Could not read document artifact metadata rows: ",
-      "Could not decode document artifact metadata rows: ", read_title_row);
-  if (!rows) return unexpected(std::move(rows).error());
+  const auto rows = VARNEL_TRY(read_all<TitleRow>(
+          connection,
+          "SELECT metadata.document_id, metadata.document_title, metadata.applied_document_title, "
+          "citation.source_title, citation.original_filename, citation.source_format, document.title "
+          "FROM document_artifact_metadata AS metadata "
+          "JOIN source_citation_snapshots AS citation ON citation.source_document_id = "
+          "metadata.document_id "
+          "JOIN documents AS document ON document.id = metadata.document_id "
+          "ORDER BY metadata.document_id",
+          "Could not prepare document artifact user-edit repair: ",
+          "Could not read document artifact metadata rows: ",
+          "Could not decode document artifact metadata rows: ", read_title_row));
   auto now = VARNEL_TRY(clock());
 
   std::int64_t changed = 0;
-  for (const auto& row : *rows) {
+  for (const auto& row : rows) {
     if (is_file_name_title(row.source_title, row.original_filename, row.source_format)) continue;
     if (row.source_title == row.document_title) continue;
     // Only a title that still shows the applied generated one goes back to the learner's own.

@@ -325,9 +325,7 @@ template <class T>
 SqlResult<T> Statement::column(int index) const {
   if constexpr (detail::is_optional_v<T>) {
     if (is_null(index)) return T();
-    auto value = column<typename T::value_type>(index);
-    if (!value) return unexpected(std::move(value).error());
-    return T(std::move(*value));
+    return T(VARNEL_TRY(column<typename T::value_type>(index)));
   } else if constexpr (std::is_same_v<T, std::int64_t>) {
     return integer(index);
   } else if constexpr (std::is_same_v<T, bool>) {
@@ -374,9 +372,7 @@ SqlResult<Row<T...>> Statement::row() const {
 
 template <class R, class Body, class... Args>
 SqlResult<R> Connection::with_cached(std::string_view sql, Body&& body, const Args&... args) {
-  auto statement = cached_statement(sql);
-  if (!statement) return unexpected(std::move(statement).error());
-  Statement& kept = **statement;
+  Statement& kept = *VARNEL_TRY(cached_statement(sql));
   // Left reset and unbound by every path, so that no read stays open and no value is held.
   struct Tidy {
     Statement& statement;
@@ -385,7 +381,7 @@ SqlResult<R> Connection::with_cached(std::string_view sql, Body&& body, const Ar
       statement.clear_bindings();
     }
   } tidy{kept};
-  if (auto bound = kept.bind_all(args...); !bound) return unexpected(std::move(bound).error());
+  VARNEL_TRY(kept.bind_all(args...));
   return body(kept);
 }
 
