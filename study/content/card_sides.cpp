@@ -137,21 +137,19 @@ Result<std::string> extract_plain_text(const json::Value& copy, std::string_view
 Result<std::vector<AnswerChecklist>> collect_answer_checklists(const json::Value& copy) {
   std::vector<AnswerChecklist> lists;
   std::set<std::string> seen;
-  if (auto r = collect_checklists(copy, lists, seen); !r) return fail(r.error());
+  VARNEL_TRY(collect_checklists(copy, lists, seen));
   return lists;
 }
 
 Result<void> validate_answer_checklist_pair(const json::Value& question_copy, const json::Value& answer_copy) {
-  auto question = collect_answer_checklists(question_copy);
-  if (!question) return fail(question.error());
-  auto answer = collect_answer_checklists(answer_copy);
-  if (!answer) return fail(answer.error());
-  if (question->size() != answer->size()) {
+  auto question = VARNEL_TRY(collect_answer_checklists(question_copy));
+  auto answer = VARNEL_TRY(collect_answer_checklists(answer_copy));
+  if (question.size() != answer.size()) {
     return fail("invalid_answer_checklist", "Copy each question answer-checklist to the answer before saving.");
   }
-  for (std::size_t i = 0; i < question->size(); ++i) {
-    const AnswerChecklist& q = (*question)[i];
-    const AnswerChecklist& a = (*answer)[i];
+  for (std::size_t i = 0; i < question.size(); ++i) {
+    const AnswerChecklist& q = question[i];
+    const AnswerChecklist& a = answer[i];
     if (q.item_ids != a.item_ids) {
       return fail("invalid_answer_checklist", "The question and answer checklists must contain the same stable items.");
     }
@@ -170,24 +168,20 @@ Result<void> validate_answer_checklist_pair(const json::Value& question_copy, co
 
 Result<ValidatedContent> validate_content(const json::Value& question, const json::Value& answer,
                                           std::string_view question_text, std::string_view answer_text) {
-  auto question_json = bounded_json(question);
-  if (!question_json) return fail(question_json.error());
-  auto answer_json = bounded_json(answer);
-  if (!answer_json) return fail(answer_json.error());
-  auto question_copy = validation_projection(question);
-  if (!question_copy) return fail(question_copy.error());
-  auto answer_copy = validation_projection(answer);
-  if (!answer_copy) return fail(answer_copy.error());
+  auto question_json = VARNEL_TRY(bounded_json(question));
+  auto answer_json = VARNEL_TRY(bounded_json(answer));
+  auto question_copy = VARNEL_TRY(validation_projection(question));
+  auto answer_copy = VARNEL_TRY(validation_projection(answer));
   if (text::char_count_exceeds(question_text, kMaxSideTextChars)) {
     return fail("card_text_too_large", "The question text cannot exceed 200000 characters.");
   }
   if (text::char_count_exceeds(answer_text, kMaxSideTextChars)) {
     return fail("card_text_too_large", "The answer text cannot exceed 200000 characters.");
   }
-  if (auto r = content::validate_document(*question_copy); !r) return fail(r.error());
-  if (auto r = content::validate_document(*answer_copy); !r) return fail(r.error());
-  if (auto r = validate_answer_checklist_pair(*question_copy, *answer_copy); !r) return fail(r.error());
-  for (const json::Value* copy : {&*question_copy, &*answer_copy}) {
+  VARNEL_TRY(content::validate_document(question_copy));
+  VARNEL_TRY(content::validate_document(answer_copy));
+  VARNEL_TRY(validate_answer_checklist_pair(question_copy, answer_copy));
+  for (const json::Value* copy : {&question_copy, &answer_copy}) {
     json::CountingSink counter(kMaxDocumentBytes);
     if (auto measured = json::write_compact(*copy, counter); !measured) {
       if (measured.error() == json::WriteError::kInvalidUtf8) {
@@ -196,26 +190,20 @@ Result<ValidatedContent> validate_content(const json::Value& question, const jso
       return fail("card_content_too_large", "Each side of a flashcard must be smaller than 1 MB before images.");
     }
   }
-  auto plain_question = extract_plain_text(*question_copy, "question");
-  if (!plain_question) return fail(plain_question.error());
-  auto plain_answer = extract_plain_text(*answer_copy, "answer");
-  if (!plain_answer) return fail(plain_answer.error());
-  auto question_images = content::collect_asset_ids(*question_copy);
-  if (!question_images) return fail(question_images.error());
-  auto answer_images = content::collect_asset_ids(*answer_copy);
-  if (!answer_images) return fail(answer_images.error());
-  if (plain_question->empty() && question_images->empty()) {
+  auto plain_question = VARNEL_TRY(extract_plain_text(question_copy, "question"));
+  auto plain_answer = VARNEL_TRY(extract_plain_text(answer_copy, "answer"));
+  auto question_images = VARNEL_TRY(content::collect_asset_ids(question_copy));
+  auto answer_images = VARNEL_TRY(content::collect_asset_ids(answer_copy));
+  if (plain_question.empty() && question_images.empty()) {
     return fail("empty_card_front", "Add text or an image to the question side.");
   }
-  if (plain_answer->empty() && answer_images->empty()) {
+  if (plain_answer.empty() && answer_images.empty()) {
     return fail("empty_card_back", "Add text or an image to the answer side.");
   }
-  auto question_assets = collect_asset_ids(question);
-  if (!question_assets) return fail(question_assets.error());
-  auto answer_assets = collect_asset_ids(answer);
-  if (!answer_assets) return fail(answer_assets.error());
-  return ValidatedContent{std::move(*question_json), std::move(*answer_json), std::move(*plain_question),
-                          std::move(*plain_answer), std::move(*question_assets), std::move(*answer_assets)};
+  auto question_assets = VARNEL_TRY(collect_asset_ids(question));
+  auto answer_assets = VARNEL_TRY(collect_asset_ids(answer));
+  return ValidatedContent{std::move(question_json), std::move(answer_json), std::move(plain_question),
+                          std::move(plain_answer), std::move(question_assets), std::move(answer_assets)};
 }
 
 }  // namespace varnel::study::cards::rich_content

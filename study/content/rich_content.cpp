@@ -32,9 +32,7 @@ Result<void> budget_walk(const json::Value& document, std::set<std::string>* ass
           if (id == nullptr || !id->is_string()) {
             return fail("invalid_card_document", "A managed asset has no identity.");
           }
-          if (auto valid = validate_entity_id(id->get_ref<const std::string&>(), "asset"); !valid) {
-            return fail(valid.error());
-          }
+          VARNEL_TRY(validate_entity_id(id->get_ref<const std::string&>(), "asset"));
           assets->insert(id->get<std::string>());
         }
       }
@@ -71,7 +69,7 @@ Result<void> check_budgets(const json::Value& document) {
 }  // namespace
 
 Result<std::string> bounded_json(const json::Value& document) {
-  if (auto checked = check_budgets(document); !checked) return fail(checked.error());
+  VARNEL_TRY(check_budgets(document));
   auto text = json::to_compact(document);
   if (!text) return fail(CommandError::serialization("card content", "a rich document could not be written"));
   return std::move(*text);
@@ -81,17 +79,15 @@ Result<void> validate_document(const json::Value& document) {
   // Same checks as bounded_json, without building the text that is not kept.
   if (auto checked = check_budgets(document); !checked) return checked;
   // Most stored documents hold no atom: their projection would be an identical copy.
-  auto changes = projection_changes(document);
-  if (!changes) return fail(changes.error());
-  if (!*changes) return content::validate_document(document);
-  auto copy = validation_projection(document);
-  if (!copy) return fail(copy.error());
-  return content::validate_document(*copy);
+  auto changes = VARNEL_TRY(projection_changes(document));
+  if (!changes) return content::validate_document(document);
+  auto copy = VARNEL_TRY(validation_projection(document));
+  return content::validate_document(copy);
 }
 
 Result<std::vector<std::string>> collect_asset_ids(const json::Value& document) {
   std::set<std::string> assets;
-  if (auto walked = budget_walk(document, &assets); !walked) return fail(walked.error());
+  VARNEL_TRY(budget_walk(document, &assets));
   return std::vector<std::string>(assets.begin(), assets.end());
 }
 
@@ -128,7 +124,7 @@ Result<void> collect_images(const json::Value& value, std::set<std::string>& ids
 
 Result<std::vector<std::string>> collect_asset_ids(const json::Value& copy) {
   std::set<std::string> ids;
-  if (auto r = collect_images(copy, ids); !r) return fail(r.error());
+  VARNEL_TRY(collect_images(copy, ids));
   return std::vector<std::string>(ids.begin(), ids.end());
 }
 
