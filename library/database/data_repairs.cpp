@@ -141,6 +141,13 @@ StepResult<std::vector<Row>> read_all(sqlite::Connection& connection, std::strin
   return rows;
 }
 
+// Reads the current row's columns, as Columns..., into the fields of a Row in their order.
+template <class Row, class... Columns>
+sqlite::SqlResult<Row> row_as(const sqlite::Statement& s) {
+  auto columns = VARNEL_TRY(s.row<Columns...>());
+  return std::apply([](auto&&... value) { return Row{std::move(value)...}; }, std::move(columns));
+}
+
 // Runs a guarded update that must change exactly one row.
 StepResult<void> update_one(sqlite::Connection& connection, std::string_view sql,
                             const std::string& failure, const std::string& lost,
@@ -346,20 +353,6 @@ struct ChunkRow {
   std::string content_sha256;
 };
 
-sqlite::SqlResult<ChunkRow> read_chunk_row(const sqlite::Statement& s) {
-  ChunkRow row;
-  auto document_id = VARNEL_TRY(s.text(0));
-  auto chunk_index = VARNEL_TRY(s.integer(1));
-  auto locator = VARNEL_TRY(s.text(2));
-  auto full_text = VARNEL_TRY(s.text(3));
-  auto element_types = VARNEL_TRY(s.text(4));
-  auto heading = VARNEL_TRY(s.optional_text(5));
-  auto digest = VARNEL_TRY(s.text(6));
-  return ChunkRow{std::move(document_id), chunk_index,          std::move(locator),
-                  std::move(full_text),   std::move(element_types), std::move(heading),
-                  std::move(digest)};
-}
-
 struct BlockRow {
   std::string document_id;
   std::int64_t block_index = 0;
@@ -372,21 +365,6 @@ struct BlockRow {
   std::string content_sha256;
 };
 
-sqlite::SqlResult<BlockRow> read_block_row(const sqlite::Statement& s) {
-  auto document_id = VARNEL_TRY(s.text(0));
-  auto block_index = VARNEL_TRY(s.integer(1));
-  auto unit = VARNEL_TRY(s.integer(2));
-  auto ordinal = VARNEL_TRY(s.integer(3));
-  auto role = VARNEL_TRY(s.text(4));
-  auto text = VARNEL_TRY(s.text(5));
-  auto headings = VARNEL_TRY(s.text(6));
-  auto assets = VARNEL_TRY(s.text(7));
-  auto digest = VARNEL_TRY(s.text(8));
-  return BlockRow{std::move(document_id), block_index,       unit,
-                  ordinal,                std::move(role),   std::move(text),
-                  std::move(headings),    std::move(assets), std::move(digest)};
-}
-
 struct TitleRow {
   std::string document_id;
   std::string document_title;
@@ -397,31 +375,20 @@ struct TitleRow {
   std::string title;
 };
 
-sqlite::SqlResult<TitleRow> read_title_row(const sqlite::Statement& s) {
-  auto document_id = VARNEL_TRY(s.text(0));
-  auto document_title = VARNEL_TRY(s.text(1));
-  auto applied = VARNEL_TRY(s.optional_text(2));
-  auto source_title = VARNEL_TRY(s.text(3));
-  auto file = VARNEL_TRY(s.text(4));
-  auto format = VARNEL_TRY(s.text(5));
-  auto title = VARNEL_TRY(s.text(6));
-  return TitleRow{std::move(document_id), std::move(document_title), std::move(applied),
-                  std::move(source_title), std::move(file),          std::move(format),
-                  std::move(title)};
-}
-
 }  // namespace
 
 StepResult<std::int64_t> repair_canonical_semantic_chunk_hashes(sqlite::Connection& connection,
                                                                 const Clock&) {
   const auto rows = VARNEL_TRY(read_all<ChunkRow>(
-          connection,
-          "SELECT document_id, chunk_index, source_locator_json, full_text, element_types_json, "
-          "heading_context, content_sha256 FROM document_semantic_chunk_sources "
-          "ORDER BY document_id, chunk_index",
-          "Could not prepare canonical semantic hash repair: ",
-          "Could not read canonical semantic hash rows: ",
-          "Could not decode canonical semantic hash rows: ", read_chunk_row));
+      connection,
+      "SELECT document_id, chunk_index, source_locator_json, full_text, element_types_json, "
+      "heading_context, content_sha256 FROM document_semantic_chunk_sources "
+      "ORDER BY document_id, chunk_index",
+      "Could not prepare canonical semantic hash repair: ",
+      "Could not read canonical semantic hash rows: ",
+      "Could not decode canonical semantic hash rows: ",
+      row_as<ChunkRow, std::string, std::int64_t, std::string, std::string, std::string,
+             std::optional<std::string>, std::string>));
 
   std::int64_t changed = 0;
   for (const auto& row : rows) {
@@ -460,12 +427,14 @@ StepResult<std::int64_t> repair_canonical_semantic_chunk_hashes(sqlite::Connecti
 StepResult<std::int64_t> repair_canonical_block_hashes(sqlite::Connection& connection,
                                                        const Clock&) {
   const auto rows = VARNEL_TRY(read_all<BlockRow>(
-          connection,
-          "SELECT document_id, block_index, source_unit_number, block_ordinal, role, text, "
-          "heading_path_json, asset_ids_json, content_sha256 FROM document_source_blocks "
-          "ORDER BY document_id, block_index",
-          "Could not prepare canonical block hash repair: ", "Could not read canonical block hash rows: ",
-          "Could not decode canonical block hash rows: ", read_block_row));
+      connection,
+      "SELECT document_id, block_index, source_unit_number, block_ordinal, role, text, "
+      "heading_path_json, asset_ids_json, content_sha256 FROM document_source_blocks "
+      "ORDER BY document_id, block_index",
+      "Could not prepare canonical block hash repair: ", "Could not read canonical block hash rows: ",
+      "Could not decode canonical block hash rows: ",
+      row_as<BlockRow, std::string, std::int64_t, std::int64_t, std::int64_t, std::string,
+             std::string, std::string, std::string, std::string>));
 
   std::int64_t changed = 0;
   for (const auto& row : rows) {
@@ -505,17 +474,19 @@ StepResult<std::int64_t> repair_canonical_block_hashes(sqlite::Connection& conne
 StepResult<std::int64_t> repair_document_artifact_user_edits(sqlite::Connection& connection,
                                                              const Clock& clock) {
   const auto rows = VARNEL_TRY(read_all<TitleRow>(
-          connection,
-          "SELECT metadata.document_id, metadata.document_title, metadata.applied_document_title, "
-          "citation.source_title, citation.original_filename, citation.source_format, document.title "
-          "FROM document_artifact_metadata AS metadata "
-          "JOIN source_citation_snapshots AS citation ON citation.source_document_id = "
-          "metadata.document_id "
-          "JOIN documents AS document ON document.id = metadata.document_id "
-          "ORDER BY metadata.document_id",
-          "Could not prepare document artifact user-edit repair: ",
-          "Could not read document artifact metadata rows: ",
-          "Could not decode document artifact metadata rows: ", read_title_row));
+      connection,
+      "SELECT metadata.document_id, metadata.document_title, metadata.applied_document_title, "
+      "citation.source_title, citation.original_filename, citation.source_format, document.title "
+      "FROM document_artifact_metadata AS metadata "
+      "JOIN source_citation_snapshots AS citation ON citation.source_document_id = "
+      "metadata.document_id "
+      "JOIN documents AS document ON document.id = metadata.document_id "
+      "ORDER BY metadata.document_id",
+      "Could not prepare document artifact user-edit repair: ",
+      "Could not read document artifact metadata rows: ",
+      "Could not decode document artifact metadata rows: ",
+      row_as<TitleRow, std::string, std::string, std::optional<std::string>, std::string,
+             std::string, std::string, std::string>));
   auto now = VARNEL_TRY(clock());
 
   std::int64_t changed = 0;
