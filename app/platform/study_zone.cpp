@@ -8,16 +8,14 @@ PlatformStudyZone::PlatformStudyZone(std::shared_ptr<const TimeZoneProvider> pro
     : provider_(std::move(provider)) {}
 
 Expected<scheduling::StudyZoneSnapshot, std::string> PlatformStudyZone::snapshot_at(std::int64_t instant) const {
-  auto snapshot = provider_->snapshot_at(instant);
-  if (!snapshot) return unexpected(std::move(snapshot).error());
-  return scheduling::StudyZoneSnapshot{std::move(snapshot->zone_id), snapshot->offset_minutes};
+  auto snapshot = VARNEL_TRY(provider_->snapshot_at(instant));
+  return scheduling::StudyZoneSnapshot{std::move(snapshot.zone_id), snapshot.offset_minutes};
 }
 
 Expected<scheduling::LocalDate, std::string> PlatformStudyZone::local_date_at(std::int64_t instant) const {
-  auto date = provider_->local_date_at(instant);
-  if (!date) return unexpected(std::move(date).error());
-  return scheduling::LocalDate{std::chrono::year(date->year), std::chrono::month(date->month),
-                               std::chrono::day(date->day)};
+  auto date = VARNEL_TRY(provider_->local_date_at(instant));
+  return scheduling::LocalDate{std::chrono::year(date.year), std::chrono::month(date.month),
+                               std::chrono::day(date.day)};
 }
 
 Expected<std::int64_t, std::string> PlatformStudyZone::first_valid_instant(scheduling::LocalDate date) const {

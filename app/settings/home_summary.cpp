@@ -71,22 +71,19 @@ std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
 template <class Read>
 Result<void> each_row(sqlite::Statement& statement, Read&& read) {
   for (;;) {
-    auto row = statement.step();
-    if (!row) return fail(sqlite::database_error(row.error()));
-    if (!*row) return {};
-    if (auto ok = read(statement); !ok) return fail(sqlite::database_error(ok.error()));
+    auto row = VARNEL_TRY(statement.step());
+    if (!row) return {};
+    VARNEL_TRY(read(statement));
   }
 }
 
 // The first column of every row, as text.
 Result<std::vector<std::string>> text_rows(sqlite::Connection& connection, std::string_view sql) {
-  auto statement = connection.prepare(sql);
-  if (!statement) return fail(sqlite::database_error(statement.error()));
+  auto statement = VARNEL_TRY(connection.prepare(sql));
   std::vector<std::string> values;
-  auto done = each_row(*statement, [&](sqlite::Statement& s) -> sqlite::SqlResult<void> {
-    auto value = s.text(0);
-    if (!value) return unexpected(value.error());
-    values.push_back(std::move(*value));
+  auto done = each_row(statement, [&](sqlite::Statement& s) -> sqlite::SqlResult<void> {
+    auto value = VARNEL_TRY(s.text(0));
+    values.push_back(std::move(value));
     return {};
   });
   if (!done) return fail(done.error());
@@ -164,15 +161,12 @@ HomeSubjectSummaryDto& group(SummaryMap& map, const std::optional<std::string>& 
 
 Result<std::vector<std::pair<std::optional<std::string>, std::int64_t>>> grouped_counts(sqlite::Connection& connection,
                                                                                         std::string_view sql) {
-  auto statement = connection.prepare(sql);
-  if (!statement) return fail(sqlite::database_error(statement.error()));
+  auto statement = VARNEL_TRY(connection.prepare(sql));
   std::vector<std::pair<std::optional<std::string>, std::int64_t>> rows;
-  auto done = each_row(*statement, [&](sqlite::Statement& s) -> sqlite::SqlResult<void> {
-    auto subject = s.optional_text(0);
-    if (!subject) return unexpected(subject.error());
-    auto count = s.integer(1);
-    if (!count) return unexpected(count.error());
-    rows.emplace_back(std::move(*subject), *count);
+  auto done = each_row(statement, [&](sqlite::Statement& s) -> sqlite::SqlResult<void> {
+    auto subject = VARNEL_TRY(s.optional_text(0));
+    auto count = VARNEL_TRY(s.integer(1));
+    rows.emplace_back(std::move(subject), count);
     return {};
   });
   if (!done) return fail(done.error());
@@ -184,27 +178,22 @@ Result<std::vector<std::string>> subjects_with_overview_guides(sqlite::Connectio
 }
 
 Result<std::vector<std::pair<std::string, SubjectCoverDto>>> subject_covers(sqlite::Connection& connection) {
-  auto statement = connection.prepare(kCovers);
-  if (!statement) return fail(sqlite::database_error(statement.error()));
-  if (auto bound = statement->bind(1, kCoverMinimumShare); !bound) return fail(sqlite::database_error(bound.error()));
+  auto statement = VARNEL_TRY(connection.prepare(kCovers));
+  VARNEL_TRY(statement.bind(1, kCoverMinimumShare));
   std::vector<std::pair<std::string, SubjectCoverDto>> covers;
-  auto done = each_row(*statement, [&](sqlite::Statement& s) -> sqlite::SqlResult<void> {
-    auto subject = s.text(0);
-    if (!subject) return unexpected(subject.error());
+  auto done = each_row(statement, [&](sqlite::Statement& s) -> sqlite::SqlResult<void> {
+    auto subject = VARNEL_TRY(s.text(0));
     SubjectCoverDto cover;
-    auto document = s.text(1);
-    if (!document) return unexpected(document.error());
-    cover.document_id = std::move(*document);
-    auto page = s.integer(2);
-    if (!page) return unexpected(page.error());
-    cover.page_number = *page;
+    auto document = VARNEL_TRY(s.text(1));
+    cover.document_id = std::move(document);
+    auto page = VARNEL_TRY(s.integer(2));
+    cover.page_number = page;
     double* reals[] = {&cover.page_width, &cover.page_height, &cover.left, &cover.top, &cover.width, &cover.height};
     for (int i = 0; i < 6; ++i) {
-      auto value = s.real(3 + i);
-      if (!value) return unexpected(value.error());
-      *reals[i] = *value;
+      auto value = VARNEL_TRY(s.real(3 + i));
+      *reals[i] = value;
     }
-    covers.emplace_back(std::move(*subject), std::move(cover));
+    covers.emplace_back(std::move(subject), std::move(cover));
     return {};
   });
   if (!done) return fail(done.error());
@@ -221,21 +210,18 @@ Result<std::vector<DeckCounts>> deck_card_counts(sqlite::Connection& connection,
       "WHERE c.deleted_at IS NULL AND n.deleted_at IS NULL AND d.deleted_at IS NULL AND d.archived_at IS NULL "
       "GROUP BY c.deck_id, d.subject_id");
   if (!statement) return fail(sqlite::database_error(statement.error()));
-  if (auto bound = statement->bind(1, context.now); !bound) return fail(sqlite::database_error(bound.error()));
+  VARNEL_TRY(statement->bind(1, context.now));
   std::vector<DeckCounts> rows;
   auto done = each_row(*statement, [&](sqlite::Statement& s) -> sqlite::SqlResult<void> {
     DeckCounts row;
-    auto deck = s.text(0);
-    if (!deck) return unexpected(deck.error());
-    row.deck_id = std::move(*deck);
-    auto subject = s.optional_text(1);
-    if (!subject) return unexpected(subject.error());
-    row.subject_id = std::move(*subject);
+    auto deck = VARNEL_TRY(s.text(0));
+    row.deck_id = std::move(deck);
+    auto subject = VARNEL_TRY(s.optional_text(1));
+    row.subject_id = std::move(subject);
     std::int64_t* counts[] = {&row.card_count, &row.due_reviews, &row.due_new};
     for (int i = 0; i < 3; ++i) {
-      auto value = s.integer(2 + i);
-      if (!value) return unexpected(value.error());
-      *counts[i] = *value;
+      auto value = VARNEL_TRY(s.integer(2 + i));
+      *counts[i] = value;
     }
     rows.push_back(std::move(row));
     return {};
@@ -246,17 +232,15 @@ Result<std::vector<DeckCounts>> deck_card_counts(sqlite::Connection& connection,
 
 Result<std::pair<std::int64_t, std::int64_t>> recent_ms_per_card(sqlite::Connection& connection,
                                                                  const StudyTimeContext& context) {
-  auto statement = connection.prepare(kRecentActiveTimes);
-  if (!statement) return fail(sqlite::database_error(statement.error()));
-  if (auto bound = statement->bind_all(saturating_sub(context.now, kRecentWindowMs), context.now, kRecentSampleLimit);
+  auto statement = VARNEL_TRY(connection.prepare(kRecentActiveTimes));
+  if (auto bound = statement.bind_all(saturating_sub(context.now, kRecentWindowMs), context.now, kRecentSampleLimit);
       !bound) {
     return fail(sqlite::database_error(bound.error()));
   }
   std::vector<std::int64_t> values;
-  auto done = each_row(*statement, [&](sqlite::Statement& s) -> sqlite::SqlResult<void> {
-    auto value = s.integer(0);
-    if (!value) return unexpected(value.error());
-    values.push_back(*value);
+  auto done = each_row(statement, [&](sqlite::Statement& s) -> sqlite::SqlResult<void> {
+    auto value = VARNEL_TRY(s.integer(0));
+    values.push_back(value);
     return {};
   });
   if (!done) return fail(done.error());
@@ -270,63 +254,49 @@ Result<std::pair<std::int64_t, std::int64_t>> recent_ms_per_card(sqlite::Connect
 }
 
 Result<HomeSummaryDto> load_home_summary(sqlite::Connection& connection, const StudyTimeContext& context) {
-  auto settings = settings::load_settings(connection);
-  if (!settings) return fail(settings.error());
-  auto completed = study::practice::completed_today(connection, context);
-  if (!completed) return fail(completed.error());
+  auto settings = VARNEL_TRY(settings::load_settings(connection));
+  auto completed = VARNEL_TRY(study::practice::completed_today(connection, context));
   HomeTodayDto today;
-  today.new_remaining = std::max<std::int64_t>(saturating_sub(settings->daily_new_limit, completed->new_cards), 0);
+  today.new_remaining = std::max<std::int64_t>(saturating_sub(settings.daily_new_limit, completed.new_cards), 0);
   today.reviews_remaining =
-      std::max<std::int64_t>(saturating_sub(settings->daily_review_limit, completed->reviews), 0);
+      std::max<std::int64_t>(saturating_sub(settings.daily_review_limit, completed.reviews), 0);
 
-  auto subjects = text_rows(connection, kSubjectsInOrder);
-  if (!subjects) return fail(subjects.error());
+  auto subjects = VARNEL_TRY(text_rows(connection, kSubjectsInOrder));
   SummaryMap map;
-  for (const std::string& id : *subjects) map.insert_or_assign(id, HomeSubjectSummaryDto{.subject_id = id});
+  for (const std::string& id : subjects) map.insert_or_assign(id, HomeSubjectSummaryDto{.subject_id = id});
   map.insert_or_assign(std::nullopt, HomeSubjectSummaryDto{});
 
   auto set_counts = [&](std::string_view sql, std::int64_t HomeSubjectSummaryDto::*field,
                         bool only_known) -> Result<void> {
-    auto rows = grouped_counts(connection, sql);
-    if (!rows) return fail(rows.error());
-    for (const auto& [subject, n] : *rows) {
+    auto rows = VARNEL_TRY(grouped_counts(connection, sql));
+    for (const auto& [subject, n] : rows) {
       if (only_known && !map.contains(subject)) continue;
       group(map, subject).*field = n;
     }
     return {};
   };
-  if (auto ok = set_counts(kDecksPerSubject, &HomeSubjectSummaryDto::deck_count, false); !ok) return fail(ok.error());
-  if (auto ok = set_counts(kDocumentsPerSubject, &HomeSubjectSummaryDto::source_count, false); !ok) {
-    return fail(ok.error());
-  }
-  auto overview = subjects_with_overview_guides(connection);
-  if (!overview) return fail(overview.error());
-  for (const std::string& id : *overview) {
+  VARNEL_TRY(set_counts(kDecksPerSubject, &HomeSubjectSummaryDto::deck_count, false));
+  VARNEL_TRY(set_counts(kDocumentsPerSubject, &HomeSubjectSummaryDto::source_count, false));
+  auto overview = VARNEL_TRY(subjects_with_overview_guides(connection));
+  for (const std::string& id : overview) {
     auto it = map.find(id);
     if (it == map.end()) continue;
     it->second.has_overview_guide = true;
     it->second.guide_count += 1;
   }
-  auto guided = grouped_counts(connection, kGuidedDocumentsPerSubject);
-  if (!guided) return fail(guided.error());
-  for (const auto& [subject, n] : *guided) group(map, subject).guide_count += n;
-  if (auto ok = set_counts(kLessonsPerSubject, &HomeSubjectSummaryDto::lesson_count, true); !ok) {
-    return fail(ok.error());
-  }
-  if (auto ok = set_counts(kPodcastsPerSubject, &HomeSubjectSummaryDto::podcast_count, true); !ok) {
-    return fail(ok.error());
-  }
-  auto covers = subject_covers(connection);
-  if (!covers) return fail(covers.error());
-  for (auto& [subject, cover] : *covers) {
+  auto guided = VARNEL_TRY(grouped_counts(connection, kGuidedDocumentsPerSubject));
+  for (const auto& [subject, n] : guided) group(map, subject).guide_count += n;
+  VARNEL_TRY(set_counts(kLessonsPerSubject, &HomeSubjectSummaryDto::lesson_count, true));
+  VARNEL_TRY(set_counts(kPodcastsPerSubject, &HomeSubjectSummaryDto::podcast_count, true));
+  auto covers = VARNEL_TRY(subject_covers(connection));
+  for (auto& [subject, cover] : covers) {
     auto it = map.find(subject);
     if (it != map.end()) it->second.cover = std::move(cover);
   }
 
-  auto decks = deck_card_counts(connection, context);
-  if (!decks) return fail(decks.error());
+  auto decks = VARNEL_TRY(deck_card_counts(connection, context));
   std::set<std::string> due_decks;
-  for (DeckCounts& row : *decks) {
+  for (DeckCounts& row : decks) {
     HomeSubjectSummaryDto& entry = group(map, row.subject_id);
     entry.card_count += row.card_count;
     entry.due_reviews += row.due_reviews;
@@ -353,10 +323,9 @@ Result<HomeSummaryDto> load_home_summary(sqlite::Connection& connection, const S
     }
   }
 
-  auto recent = recent_ms_per_card(connection, context);
-  if (!recent) return fail(recent.error());
-  today.estimate_ms_per_card = recent->first;
-  today.estimate_review_count = recent->second;
+  auto recent = VARNEL_TRY(recent_ms_per_card(connection, context));
+  today.estimate_ms_per_card = recent.first;
+  today.estimate_review_count = recent.second;
   const std::int64_t cards = saturating_add(today.scheduled_reviews, today.scheduled_new);
   if (cards > 0) {
     const std::int64_t ms = std::max<std::int64_t>(today.estimate_ms_per_card, 0);
@@ -371,7 +340,7 @@ Result<HomeSummaryDto> load_home_summary(sqlite::Connection& connection, const S
     summary.no_subject = std::move(it->second);
     map.erase(it);
   }
-  for (const std::string& id : *subjects) {
+  for (const std::string& id : subjects) {
     auto it = map.find(id);
     if (it == map.end()) continue;
     summary.subjects.push_back(std::move(it->second));
@@ -381,12 +350,11 @@ Result<HomeSummaryDto> load_home_summary(sqlite::Connection& connection, const S
   return summary;
 }
 
-Result<HomeSummaryDto> get_home_summary(const library::Database& database, const study::scheduling::StudyClock& clock,
+Result<HomeSummaryDto> get_home_summary(const library::Database& database, const Clock& clock,
                                         std::shared_ptr<const study::scheduling::StudyZoneResolver> zone) {
   return database.with_connection([&](sqlite::Connection& connection) -> Result<HomeSummaryDto> {
-    auto context = StudyTimeContext::capture(connection, clock, zone);
-    if (!context) return fail(context.error());
-    return load_home_summary(connection, *context);
+    auto context = VARNEL_TRY(StudyTimeContext::capture(connection, clock, zone));
+    return load_home_summary(connection, context);
   });
 }
 

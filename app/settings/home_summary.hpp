@@ -87,7 +87,7 @@ struct DeckCounts {
 using SummaryMap = std::map<std::optional<std::string>, HomeSubjectSummaryDto>;
 
 // One read-only call of with_connection: captures the study time context and loads the summary.
-Result<HomeSummaryDto> get_home_summary(const library::Database& database, const study::scheduling::StudyClock& clock,
+Result<HomeSummaryDto> get_home_summary(const library::Database& database, const Clock& clock,
                                         std::shared_ptr<const study::scheduling::StudyZoneResolver> zone);
 Result<HomeSummaryDto> load_home_summary(library::sqlite::Connection& connection,
                                          const study::scheduling::StudyTimeContext& context);

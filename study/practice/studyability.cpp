@@ -51,7 +51,7 @@ Result<std::vector<std::string>> normalize_entity_ids(const std::vector<std::str
     return fail("too_many_ids", "Choose at most " + std::to_string(maximum) + " " + std::string(label) + "s.");
   }
   for (const std::string& id : ids) {
-    if (auto valid = validate_entity_id(id, label); !valid) return fail(valid.error());
+    VARNEL_TRY(validate_entity_id(id, label));
   }
   const std::set<std::string> ordered(ids.begin(), ids.end());
   return std::vector<std::string>(ordered.begin(), ordered.end());

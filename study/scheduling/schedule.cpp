@@ -140,14 +140,14 @@ Result<std::string> parameters_sha256(const fsrs::Parameters& p) {
 
 Result<ScheduleTransition> apply_review(const ScheduleRecord& before, ReviewOutcome outcome,
                                         std::int64_t reviewed_at, double desired_retention) {
-  if (auto ok = validate_desired_retention(desired_retention); !ok) return fail(ok.error());
-  if (auto ok = validate_schedule(before); !ok) return fail(ok.error());
-  if (auto ok = checked_schedule_instant(reviewed_at, "review time"); !ok) return fail(ok.error());
-  if (auto ok = checked_schedule_instant(before.due_at, "card due time"); !ok) return fail(ok.error());
+  VARNEL_TRY(validate_desired_retention(desired_retention));
+  VARNEL_TRY(validate_schedule(before));
+  VARNEL_TRY(checked_schedule_instant(reviewed_at, "review time"));
+  VARNEL_TRY(checked_schedule_instant(before.due_at, "card due time"));
   if (!fits_i32(before.reps) || !fits_i32(before.lapses)) return fail(invalid_schedule());
   // validate_schedule has already limited the state to 0..3.
   const auto state = static_cast<fsrs::State>(before.state);
-  if (auto ok = checked_schedule_instant(before.last_review_at, "last review time"); !ok) return fail(ok.error());
+  VARNEL_TRY(checked_schedule_instant(before.last_review_at, "last review time"));
 
   const fsrs::Card card{before.due_at,         before.stability, before.difficulty,
                         before.elapsed_days,   before.scheduled_days, before.reps,
@@ -158,8 +158,7 @@ Result<ScheduleTransition> apply_review(const ScheduleRecord& before, ReviewOutc
     const double r = fsrs::retrievability(parameters, card, reviewed_at);
     if (std::isfinite(r) && r >= 0.0 && r <= 1.0) retrievability = r;
   }
-  auto fingerprint = parameters_sha256(parameters);
-  if (!fingerprint) return fail(fingerprint.error());
+  auto fingerprint = VARNEL_TRY(parameters_sha256(parameters));
 
   const fsrs::Card next = fsrs::next(parameters, card, reviewed_at, outcome.rating());
 
@@ -186,7 +185,7 @@ Result<ScheduleTransition> apply_review(const ScheduleRecord& before, ReviewOutc
   ScheduleTransition transition;
   if (before.state != 0) transition.previous_review_at = before.last_review_at;
   transition.retrievability = retrievability;
-  transition.parameters_sha256 = std::move(fingerprint).value();
+  transition.parameters_sha256 = std::move(fingerprint);
   transition.elapsed_days = next.elapsed_days;
   transition.reps_before = before.reps;
   transition.lapses_before = before.lapses;
@@ -202,17 +201,15 @@ Result<std::array<IntervalPreview, 4>> preview_intervals(const ScheduleRecord& s
                                                          double desired_retention) {
   std::array<IntervalPreview, 4> previews{};
   for (std::size_t i = 0; i < kReviewOutcomes.size(); ++i) {
-    auto transition = apply_review(schedule, kReviewOutcomes[i], now, desired_retention);
-    if (!transition) return fail(transition.error());
-    previews[i] = {kReviewOutcomes[i], transition->after.due_at, saturating_sub(transition->after.due_at, now)};
+    auto transition = VARNEL_TRY(apply_review(schedule, kReviewOutcomes[i], now, desired_retention));
+    previews[i] = {kReviewOutcomes[i], transition.after.due_at, saturating_sub(transition.after.due_at, now)};
   }
   return previews;
 }
 
 Result<ReviewPreviewSet> preview_set(const ScheduleRecord& schedule, std::int64_t now, double desired_retention) {
-  auto previews = preview_intervals(schedule, now, desired_retention);
-  if (!previews) return fail(previews.error());
-  return ReviewPreviewSet{schedule.revision, now, *previews};
+  auto previews = VARNEL_TRY(preview_intervals(schedule, now, desired_retention));
+  return ReviewPreviewSet{schedule.revision, now, previews};
 }
 
 std::optional<double> estimated_recall(std::int64_t state, std::int64_t last_review_at, std::int64_t now,
@@ -246,41 +243,34 @@ Result<void> insert_new_schedule(sqlite::Connection& connection, std::string_vie
   const ScheduleRecord r = new_schedule(card_id, now);
   static const std::string sql = "INSERT INTO card_schedules (" + std::string(kColumns) +
                                  ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)";
-  auto statement = connection.prepare(sql);
-  if (!statement) return fail(sqlite::database_error(statement.error()));
-  auto bound = bind_record(*statement, r);
-  if (!bound) return fail(sqlite::database_error(bound.error()));
-  return sqlite::or_database_error(statement->run());
+  auto statement = VARNEL_TRY(connection.prepare(sql));
+  VARNEL_TRY(bind_record(statement, r));
+  return sqlite::or_database_error(statement.run());
 }
 
 Result<ScheduleRecord> load_schedule(sqlite::Connection& connection, std::string_view card_id) {
   static const std::string sql = "SELECT " + std::string(kColumns) + " FROM card_schedules WHERE card_id = ?1";
-  auto statement = connection.prepare(sql);
-  if (!statement) return fail(sqlite::database_error(statement.error()));
-  if (auto bound = statement->bind(1, card_id); !bound) return fail(sqlite::database_error(bound.error()));
-  auto row = statement->step();
-  if (!row) return fail(sqlite::database_error(row.error()));
-  if (!*row) {
+  auto statement = VARNEL_TRY(connection.prepare(sql));
+  VARNEL_TRY(statement.bind(1, card_id));
+  auto row = VARNEL_TRY(statement.step());
+  if (!row) {
     return fail("schedule_not_found", "The flashcard has no review schedule. Restart the application and try again.");
   }
   auto read = [&]() -> sqlite::SqlResult<ScheduleRecord> {
     ScheduleRecord r;
     auto integer = [&](int column, std::int64_t& out) -> sqlite::SqlResult<void> {
-      auto value = statement->integer(column);
-      if (!value) return unexpected(value.error());
-      out = *value;
+      auto value = VARNEL_TRY(statement.integer(column));
+      out = value;
       return {};
     };
     auto real = [&](int column, double& out) -> sqlite::SqlResult<void> {
-      auto value = statement->real(column);
-      if (!value) return unexpected(value.error());
-      out = *value;
+      auto value = VARNEL_TRY(statement.real(column));
+      out = value;
       return {};
     };
     auto text = [&](int column, std::string& out) -> sqlite::SqlResult<void> {
-      auto value = statement->text(column);
-      if (!value) return unexpected(value.error());
-      out = std::move(*value);
+      auto value = VARNEL_TRY(statement.text(column));
+      out = std::move(value);
       return {};
     };
     sqlite::SqlResult<void> ok = text(0, r.card_id);
@@ -304,15 +294,14 @@ Result<ScheduleRecord> load_schedule(sqlite::Connection& connection, std::string
 }
 
 Result<void> update_schedule(sqlite::Connection& connection, const ScheduleRecord& r) {
-  if (auto ok = validate_schedule(r); !ok) return fail(ok.error());
+  VARNEL_TRY(validate_schedule(r));
   auto statement = connection.prepare(
       "UPDATE card_schedules SET state = ?2, due_at = ?3, stability = ?4, difficulty = ?5, elapsed_days = ?6, "
       "scheduled_days = ?7, reps = ?8, lapses = ?9, last_review_at = ?10, scheduler_name = ?11, "
       "scheduler_version = ?12, updated_at = ?13, revision = ?14 WHERE card_id = ?1");
   if (!statement) return fail(sqlite::database_error(statement.error()));
-  auto bound = bind_record(*statement, r);
-  if (!bound) return fail(sqlite::database_error(bound.error()));
-  if (auto ran = statement->run(); !ran) return fail(sqlite::database_error(ran.error()));
+  VARNEL_TRY(bind_record(*statement, r));
+  VARNEL_TRY(statement->run());
   if (connection.changes() != 1) {
     return fail("schedule_not_found", "The flashcard review schedule no longer exists.");
   }

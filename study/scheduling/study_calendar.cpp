@@ -67,14 +67,11 @@ std::string placeholder(const SqlParameters& parameters) { return "?" + std::to_
 Result<std::uint32_t> read_new_day_hour(sqlite::Connection& connection) {
   const CommandError invalid{"invalid_new_day_start_hour",
                              "The new day must start on a whole hour from 12 a.m. through 11 p.m."};
-  auto statement = connection.prepare("SELECT value_json FROM app_settings WHERE key = 'newDayStartHour'");
-  if (!statement) return fail(sqlite::database_error(statement.error()));
-  auto row = statement->step();
-  if (!row) return fail(sqlite::database_error(row.error()));
-  if (!*row) return kDefaultNewDayStartHour;
-  auto text = statement->text(0);
-  if (!text) return fail(sqlite::database_error(text.error()));
-  auto value = json::parse_strict(*text);
+  auto statement = VARNEL_TRY(connection.prepare("SELECT value_json FROM app_settings WHERE key = 'newDayStartHour'"));
+  auto row = VARNEL_TRY(statement.step());
+  if (!row) return kDefaultNewDayStartHour;
+  auto text = VARNEL_TRY(statement.text(0));
+  auto value = json::parse_strict(text);
   if (!value || !value->is_number_integer()) return fail(invalid);
   const std::int64_t hour = value->get<std::int64_t>();
   if (hour < 0 || hour > 23) return fail(invalid);
@@ -126,11 +123,10 @@ Result<LocalDate> study_date_at(const StudyZoneResolver& zone, std::uint32_t new
     if (!in_study_range(*date)) return fail(out_of_range());
     return *date;
   }
-  auto offset = zone_offset_minutes_at(zone, instant);
-  if (!offset) return fail(offset.error());
+  auto offset = VARNEL_TRY(zone_offset_minutes_at(zone, instant));
   std::int64_t local = 0;
   std::int64_t shifted = 0;
-  if (__builtin_add_overflow(instant, static_cast<std::int64_t>(*offset) * kMillisPerMinute, &local) ||
+  if (__builtin_add_overflow(instant, static_cast<std::int64_t>(offset) * kMillisPerMinute, &local) ||
       __builtin_sub_overflow(local, hour_millis(new_day_hour), &shifted)) {
     return fail(out_of_range());
   }
@@ -146,25 +142,20 @@ Result<std::int64_t> study_day_start_in(const StudyZoneResolver& zone, std::uint
   }
   const std::int64_t c = naive_local_millis(date, new_day_hour);
   auto offset = [&zone](std::int64_t instant) { return zone_offset_minutes_at(zone, instant); };
-  auto e = offset(saturating_add(c, -kProbeMillis));
-  if (!e) return fail(e.error());
-  auto g = offset(saturating_add(c, kProbeMillis));
-  if (!g) return fail(g.error());
-  std::int64_t l = saturating_add(c, -static_cast<std::int64_t>(*e) * kMillisPerMinute);
-  std::int64_t w = saturating_add(c, -static_cast<std::int64_t>(*g) * kMillisPerMinute);
-  auto o = offset(l);
-  if (!o) return fail(o.error());
-  auto p = offset(w);
-  if (!p) return fail(p.error());
-  if (*p == *g) return (*o == *e && w >= l) ? l : w;
-  if (*o == *e) return l;
+  auto e = VARNEL_TRY(offset(saturating_add(c, -kProbeMillis)));
+  auto g = VARNEL_TRY(offset(saturating_add(c, kProbeMillis)));
+  std::int64_t l = saturating_add(c, -static_cast<std::int64_t>(e) * kMillisPerMinute);
+  std::int64_t w = saturating_add(c, -static_cast<std::int64_t>(g) * kMillisPerMinute);
+  auto o = VARNEL_TRY(offset(l));
+  auto p = VARNEL_TRY(offset(w));
+  if (p == g) return (o == e && w >= l) ? l : w;
+  if (o == e) return l;
   // H:00 falls into a gap: the day starts at the transition that skips it.
   if (w >= l) return fail(zone_failure("That study date has no valid start in the current time zone."));
   while (l - w > 1) {
     const std::int64_t mid = w + (l - w) / 2;
-    auto at_mid = offset(mid);
-    if (!at_mid) return fail(at_mid.error());
-    if (*at_mid != *e) {
+    auto at_mid = VARNEL_TRY(offset(mid));
+    if (at_mid != e) {
       l = mid;
     } else {
       w = mid;
@@ -182,13 +173,11 @@ sqlite::SqlResult<void> bind_parameters(sqlite::Statement& statement, const SqlP
   return {};
 }
 
-Result<StudyTimeContext> StudyTimeContext::capture(sqlite::Connection& connection, const StudyClock& clock,
+Result<StudyTimeContext> StudyTimeContext::capture(sqlite::Connection& connection, const Clock& clock,
                                                    std::shared_ptr<const StudyZoneResolver> zone) {
-  auto hour = read_new_day_hour(connection);
-  if (!hour) return fail(hour.error());
-  auto now = clock();
-  if (!now) return fail("invalid_system_clock", now.error());
-  return at(*now, *hour, std::move(zone));
+  const auto hour = VARNEL_TRY(read_new_day_hour(connection));
+  const std::int64_t now = VARNEL_TRY(read_clock(clock));
+  return at(now, hour, std::move(zone));
 }
 
 Result<StudyTimeContext> StudyTimeContext::at(std::int64_t now, std::uint32_t new_day_hour,
@@ -200,17 +189,13 @@ Result<StudyTimeContext> StudyTimeContext::at(std::int64_t now, std::uint32_t ne
   context.zone_ = std::move(zone);
   context.now = now;
   context.new_day_start_hour = new_day_hour;
-  auto today = study_date_at(*context.zone_, new_day_hour, now);
-  if (!today) return fail(today.error());
-  context.today = *today;
-  auto today_start = study_day_start_in(*context.zone_, new_day_hour, *today);
-  if (!today_start) return fail(today_start.error());
-  context.today_start = *today_start;
-  auto tomorrow = add_days(*today, 1);
-  if (!tomorrow) return fail(tomorrow.error());
-  auto tomorrow_start = study_day_start_in(*context.zone_, new_day_hour, *tomorrow);
-  if (!tomorrow_start) return fail(tomorrow_start.error());
-  context.tomorrow_start = *tomorrow_start;
+  auto today = VARNEL_TRY(study_date_at(*context.zone_, new_day_hour, now));
+  context.today = today;
+  auto today_start = VARNEL_TRY(study_day_start_in(*context.zone_, new_day_hour, today));
+  context.today_start = today_start;
+  auto tomorrow = VARNEL_TRY(add_days(today, 1));
+  auto tomorrow_start = VARNEL_TRY(study_day_start_in(*context.zone_, new_day_hour, tomorrow));
+  context.tomorrow_start = tomorrow_start;
   auto snapshot = context.zone_->snapshot_at(now);
   if (!snapshot) return fail(zone_failure(std::move(snapshot).error()));
   context.time_zone_id = std::move(snapshot->zone_id);
@@ -226,39 +211,31 @@ Result<StudyWindow> StudyTimeContext::one_year_window() const {
   LocalDate start{today.year() - years(1), today.month(), today.day()};
   while (!start.ok() && static_cast<unsigned>(start.day()) > 1) start = {start.year(), start.month(), start.day() - days(1)};
   if (!in_study_range(start)) return fail(out_of_range());
-  auto start_at = day_start(start);
-  if (!start_at) return fail(start_at.error());
-  return StudyWindow{*start_at, saturating_add(now, 1), start, today};
+  auto start_at = VARNEL_TRY(day_start(start));
+  return StudyWindow{start_at, saturating_add(now, 1), start, today};
 }
 
 Result<StudyWindow> StudyTimeContext::trailing_local_dates(std::int64_t n) const {
   if (n < 1 || n > 3660) return fail(out_of_range());
-  auto start = add_days(today, -(n - 1));
-  if (!start) return fail(start.error());
-  auto start_at = day_start(*start);
-  if (!start_at) return fail(start_at.error());
-  return StudyWindow{*start_at, saturating_add(now, 1), *start, today};
+  auto start = VARNEL_TRY(add_days(today, -(n - 1)));
+  auto start_at = VARNEL_TRY(day_start(start));
+  return StudyWindow{start_at, saturating_add(now, 1), start, today};
 }
 
 Result<StudyWindow> StudyTimeContext::adjacent_previous_window(const StudyWindow& window) const {
   if (!in_study_range(window.start_date) || !in_study_range(window.end_date)) return fail(out_of_range());
   const std::int64_t span = day_number(window.end_date) - day_number(window.start_date);
-  auto end = add_days(window.start_date, -1);
-  if (!end) return fail(end.error());
-  auto start = add_days(*end, -span);
-  if (!start) return fail(start.error());
-  auto start_at = day_start(*start);
-  if (!start_at) return fail(start_at.error());
-  auto end_at = day_start(window.start_date);
-  if (!end_at) return fail(end_at.error());
-  return StudyWindow{*start_at, *end_at, *start, *end};
+  auto end = VARNEL_TRY(add_days(window.start_date, -1));
+  auto start = VARNEL_TRY(add_days(end, -span));
+  auto start_at = VARNEL_TRY(day_start(start));
+  auto end_at = VARNEL_TRY(day_start(window.start_date));
+  return StudyWindow{start_at, end_at, start, end};
 }
 
 Result<std::int64_t> StudyTimeContext::start_after_local_days(std::int64_t n) const {
   if (n < -3660 || n > 3660) return fail(out_of_range());
-  auto date = add_days(today, n);
-  if (!date) return fail(date.error());
-  return day_start(*date);
+  auto date = VARNEL_TRY(add_days(today, n));
+  return day_start(date);
 }
 
 Result<std::int64_t> StudyTimeContext::resolve_calendar_date(LocalDate date) const {
@@ -306,12 +283,11 @@ Result<std::string> StudyTimeContext::review_study_dates_sql(std::string_view al
     sql += " AND " + local + " >= " + placeholder(parameters);
   }
   if (last) {
-    auto after = add_days(*last, 1);
-    if (!after) return fail(after.error());
+    auto after = VARNEL_TRY(add_days(*last, 1));
     if (!sql.empty()) sql += " AND ";
-    parameters.emplace_back(format_local_date(new_day_start_hour != 0 ? *after : *last));
+    parameters.emplace_back(format_local_date(new_day_start_hour != 0 ? after : *last));
     sql += a + ".review_local_date <= " + placeholder(parameters);
-    parameters.emplace_back(naive_local_millis(*after, new_day_start_hour));
+    parameters.emplace_back(naive_local_millis(after, new_day_start_hour));
     sql += " AND " + local + " < " + placeholder(parameters);
   }
   return sql;

@@ -19,6 +19,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/foundation/clock.hpp"
 #include "app/foundation/error.hpp"
 #include "app/foundation/expected.hpp"
 #include "library/database/sqlite.hpp"
@@ -54,9 +55,6 @@ class StudyZoneResolver {
     return snapshot->offset_minutes;
   }
 };
-
-// The clock: Unix milliseconds, or the clock's failure text.
-using StudyClock = std::function<Expected<std::int64_t, std::string>()>;
 
 // "YYYY-MM-DD" (a negative year carries its sign).
 std::string format_local_date(LocalDate date);
@@ -96,7 +94,7 @@ library::sqlite::SqlResult<void> bind_parameters(library::sqlite::Statement& sta
 class StudyTimeContext {
  public:
   // Reads the new-day hour from the settings, then the clock, then the zone at that instant.
-  static Result<StudyTimeContext> capture(library::sqlite::Connection& connection, const StudyClock& clock,
+  static Result<StudyTimeContext> capture(library::sqlite::Connection& connection, const Clock& clock,
                                           std::shared_ptr<const StudyZoneResolver> zone);
   // The same from values already read (the hour unchecked beyond 0..23).
   static Result<StudyTimeContext> at(std::int64_t now, std::uint32_t new_day_hour,

@@ -241,7 +241,7 @@ TEST(StudySql, ExpressionsGroupRowsByStudyDate) {
 
 class Capture : public ::testing::Test {
  protected:
-  Result<StudyTimeContext> capture(StudyClock clock) {
+  Result<StudyTimeContext> capture(Clock clock) {
     return lib_.with([&](Connection& c) {
       return StudyTimeContext::capture(c, clock, std::make_shared<SteppedZone>(-300));
     });
