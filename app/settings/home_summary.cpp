@@ -81,12 +81,11 @@ Result<void> each_row(sqlite::Statement& statement, Read&& read) {
 Result<std::vector<std::string>> text_rows(sqlite::Connection& connection, std::string_view sql) {
   auto statement = VARNEL_TRY(connection.prepare(sql));
   std::vector<std::string> values;
-  auto done = each_row(statement, [&](sqlite::Statement& s) -> sqlite::SqlResult<void> {
+  VARNEL_TRY(each_row(statement, [&](sqlite::Statement& s) -> sqlite::SqlResult<void> {
     auto value = VARNEL_TRY(s.text(0));
     values.push_back(std::move(value));
     return {};
-  });
-  if (!done) return fail(done.error());
+  }));
   return values;
 }
 
@@ -163,13 +162,12 @@ Result<std::vector<std::pair<std::optional<std::string>, std::int64_t>>> grouped
                                                                                         std::string_view sql) {
   auto statement = VARNEL_TRY(connection.prepare(sql));
   std::vector<std::pair<std::optional<std::string>, std::int64_t>> rows;
-  auto done = each_row(statement, [&](sqlite::Statement& s) -> sqlite::SqlResult<void> {
+  VARNEL_TRY(each_row(statement, [&](sqlite::Statement& s) -> sqlite::SqlResult<void> {
     auto subject = VARNEL_TRY(s.optional_text(0));
     auto count = VARNEL_TRY(s.integer(1));
     rows.emplace_back(std::move(subject), count);
     return {};
-  });
-  if (!done) return fail(done.error());
+  }));
   return rows;
 }
 
@@ -181,7 +179,7 @@ Result<std::vector<std::pair<std::string, SubjectCoverDto>>> subject_covers(sqli
   auto statement = VARNEL_TRY(connection.prepare(kCovers));
   VARNEL_TRY(statement.bind(1, kCoverMinimumShare));
   std::vector<std::pair<std::string, SubjectCoverDto>> covers;
-  auto done = each_row(statement, [&](sqlite::Statement& s) -> sqlite::SqlResult<void> {
+  VARNEL_TRY(each_row(statement, [&](sqlite::Statement& s) -> sqlite::SqlResult<void> {
     auto subject = VARNEL_TRY(s.text(0));
     SubjectCoverDto cover;
     auto document = VARNEL_TRY(s.text(1));
@@ -195,8 +193,7 @@ Result<std::vector<std::pair<std::string, SubjectCoverDto>>> subject_covers(sqli
     }
     covers.emplace_back(std::move(subject), std::move(cover));
     return {};
-  });
-  if (!done) return fail(done.error());
+  }));
   return covers;
 }
 
@@ -212,7 +209,7 @@ Result<std::vector<DeckCounts>> deck_card_counts(sqlite::Connection& connection,
   if (!statement) return fail(sqlite::database_error(statement.error()));
   VARNEL_TRY(statement->bind(1, context.now));
   std::vector<DeckCounts> rows;
-  auto done = each_row(*statement, [&](sqlite::Statement& s) -> sqlite::SqlResult<void> {
+  VARNEL_TRY(each_row(*statement, [&](sqlite::Statement& s) -> sqlite::SqlResult<void> {
     DeckCounts row;
     auto deck = VARNEL_TRY(s.text(0));
     row.deck_id = std::move(deck);
@@ -225,8 +222,7 @@ Result<std::vector<DeckCounts>> deck_card_counts(sqlite::Connection& connection,
     }
     rows.push_back(std::move(row));
     return {};
-  });
-  if (!done) return fail(done.error());
+  }));
   return rows;
 }
 
@@ -238,12 +234,11 @@ Result<std::pair<std::int64_t, std::int64_t>> recent_ms_per_card(sqlite::Connect
     return fail(sqlite::database_error(bound.error()));
   }
   std::vector<std::int64_t> values;
-  auto done = each_row(statement, [&](sqlite::Statement& s) -> sqlite::SqlResult<void> {
+  VARNEL_TRY(each_row(statement, [&](sqlite::Statement& s) -> sqlite::SqlResult<void> {
     auto value = VARNEL_TRY(s.integer(0));
     values.push_back(value);
     return {};
-  });
-  if (!done) return fail(done.error());
+  }));
   const auto n = static_cast<std::int64_t>(values.size());
   if (n < kMinimumSamples) return std::pair<std::int64_t, std::int64_t>{kDefaultMsPerCard, 0};
   std::sort(values.begin(), values.end());

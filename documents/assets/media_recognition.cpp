@@ -217,9 +217,8 @@ Result<InspectedMedia> inspect_media_bytes(std::string_view b) {
 
 Result<RecognizedType> inspect_managed_asset_bytes(std::string_view b) {
   if (Result<RecognizedType> image = detect_image_bytes(b)) return image;
-  Result<InspectedMedia> media = inspect_media_bytes(b);
-  if (!media) return fail(std::move(media).error());
-  return RecognizedType{media->media_type, media->extension};
+  const InspectedMedia media = VARNEL_TRY(inspect_media_bytes(b));
+  return RecognizedType{media.media_type, media.extension};
 }
 
 }  // namespace varnel::documents::assets

@@ -50,9 +50,7 @@ class StudyZoneResolver {
   virtual Expected<std::int64_t, std::string> first_valid_instant(LocalDate date) const = 0;
   // Offset east of UTC in minutes at the instant.
   virtual Expected<std::int32_t, std::string> offset_minutes_at(std::int64_t instant) const {
-    auto snapshot = snapshot_at(instant);
-    if (!snapshot) return unexpected(std::move(snapshot).error());
-    return snapshot->offset_minutes;
+    return VARNEL_TRY(snapshot_at(instant)).offset_minutes;
   }
 };
 
