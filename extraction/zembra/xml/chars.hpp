@@ -1,0 +1,73 @@
+#pragma once
+
+// Character classes and reference decoding shared by the XML reader, the tree and the XML
+// utilities. Input is UTF-8; every byte at or above 0x80 counts as a name character, so names
+// are checked for their ASCII structure only (the byte sequences were validated as UTF-8 before).
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zembra::xml {
+
+namespace chars {
+
+enum : std::uint8_t {
+  kNameStart = 1,   // may begin a name
+  kName = 2,        // may continue a name
+  kSpace = 4,       // XML white space: space, tab, line feed, carriage return
+  kForbidden = 8,   // a C0 control that XML does not allow anywhere
+};
+
+constexpr std::array<std::uint8_t, 256> make_table() {
+  std::array<std::uint8_t, 256> table{};
+  for (int c = 0; c < 0x20; ++c) table[c] = kForbidden;
+  for (char c : {' ', '\t', '\n', '\r'}) table[static_cast<unsigned char>(c)] = kSpace;
+  for (int c = 'a'; c <= 'z'; ++c) table[c] = kNameStart | kName;
+  for (int c = 'A'; c <= 'Z'; ++c) table[c] = kNameStart | kName;
+  for (int c = 0x80; c < 0x100; ++c) table[c] = kNameStart | kName;
+  table['_'] = kNameStart | kName;
+  table[':'] = kNameStart | kName;
+  for (int c = '0'; c <= '9'; ++c) table[c] = kName;
+  table['-'] = kName;
+  table['.'] = kName;
+  return table;
+}
+inline constexpr std::array<std::uint8_t, 256> kTable = make_table();
+
+inline bool is_space(char c) { return kTable[static_cast<unsigned char>(c)] & kSpace; }
+inline bool is_name_start(char c) { return kTable[static_cast<unsigned char>(c)] & kNameStart; }
+inline bool is_name(char c) { return kTable[static_cast<unsigned char>(c)] & kName; }
+inline bool is_forbidden(char c) { return kTable[static_cast<unsigned char>(c)] & kForbidden; }
+
+// True for a character XML allows in a document.
+constexpr bool is_xml_char(char32_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+         (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+}  // namespace chars
+
+// The character a numeric reference names ("#65", "#x41"; the name between "&" and ";"), or
+// nothing when the reference is malformed, overflows or names a character XML does not allow
+// (NUL, most C0 controls, surrogates, U+FFFE, U+FFFF, beyond U+10FFFF).
+std::optional<char32_t> decode_char_ref(std::string_view name);
+
+// The text of one of the five predefined entities ("lt", "gt", "amp", "apos", "quot"), or an
+// empty view for any other name.
+std::string_view predefined_entity(std::string_view name);
+
+// Appends what the reference `name` (between "&" and ";") stands for in XML without a DTD: a
+// predefined entity or a valid character reference. False, appending nothing, for any other.
+bool append_reference(std::string& out, std::string_view name);
+
+// Appends the UTF-8 form of a Unicode scalar value.
+void append_utf8(std::string& out, char32_t c);
+
+// True when the name is an XML name by the ASCII rules above (non-empty, a name-start byte, then
+// name bytes).
+bool is_name(std::string_view name);
+
+}  // namespace zembra::xml
