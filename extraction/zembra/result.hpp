@@ -53,7 +53,10 @@ class [[nodiscard]] Result {
 template <>
 class [[nodiscard]] Result<void> {
  public:
-  Result() = default;
+  // User-provided on purpose: with a defaulted constructor `return {};` zeroes the whole object,
+  // error storage included, on every call, and hot loops return one per iteration
+  // (IterationBudget::charge).
+  Result() noexcept {}
   Result(ZembraError error) : error_(std::move(error)) {}
 
   bool ok() const { return !error_.has_value(); }

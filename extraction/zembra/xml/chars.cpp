@@ -61,6 +61,42 @@ bool append_reference(std::string& out, std::string_view name) {
   return true;
 }
 
+void append_normalized_text(std::string& out, std::string_view raw) {
+  std::size_t from = 0;
+  for (std::size_t cr = raw.find('\r'); cr != std::string_view::npos; cr = raw.find('\r', from)) {
+    out.append(raw.substr(from, cr - from));
+    out.push_back('\n');
+    from = cr + 1;
+    if (from < raw.size() && raw[from] == '\n') ++from;
+  }
+  out.append(raw.substr(from));
+}
+
+bool attribute_needs_decoding(std::string_view raw) {
+  for (char c : raw)
+    if (c == '&' || c == '\t' || c == '\n' || c == '\r') return true;
+  return false;
+}
+
+std::size_t append_attribute_value(std::string& out, std::string_view raw) {
+  std::size_t i = 0;
+  while (i < raw.size()) {
+    const char c = raw[i];
+    if (c == '&') {
+      const std::size_t semicolon = raw.find(';', i);
+      if (semicolon == std::string_view::npos || !append_reference(out, raw.substr(i + 1, semicolon - i - 1))) return i;
+      i = semicolon + 1;
+    } else if (c == '\r') {
+      out.push_back(' ');
+      i += (i + 1 < raw.size() && raw[i + 1] == '\n') ? 2 : 1;
+    } else {
+      out.push_back(c == '\t' || c == '\n' ? ' ' : c);
+      ++i;
+    }
+  }
+  return std::string_view::npos;
+}
+
 void append_utf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out.push_back(static_cast<char>(c));

@@ -21,26 +21,31 @@ enum : std::uint8_t {
   kForbidden = 8,   // a C0 control that XML does not allow anywhere
 };
 
-constexpr std::array<std::uint8_t, 256> make_table() {
-  std::array<std::uint8_t, 256> table{};
-  for (int c = 0; c < 0x20; ++c) table[c] = kForbidden;
-  for (char c : {' ', '\t', '\n', '\r'}) table[static_cast<unsigned char>(c)] = kSpace;
-  for (int c = 'a'; c <= 'z'; ++c) table[c] = kNameStart | kName;
-  for (int c = 'A'; c <= 'Z'; ++c) table[c] = kNameStart | kName;
-  for (int c = 0x80; c < 0x100; ++c) table[c] = kNameStart | kName;
-  table['_'] = kNameStart | kName;
-  table[':'] = kNameStart | kName;
-  for (int c = '0'; c <= '9'; ++c) table[c] = kName;
-  table['-'] = kName;
-  table['.'] = kName;
+// A plain array, so that a lookup is one load even in unoptimised builds.
+struct ByteTable {
+  std::uint8_t at[256];
+};
+
+constexpr ByteTable make_table() {
+  ByteTable table{};
+  for (int c = 0; c < 0x20; ++c) table.at[c] = kForbidden;
+  for (char c : {' ', '\t', '\n', '\r'}) table.at[static_cast<unsigned char>(c)] = kSpace;
+  for (int c = 'a'; c <= 'z'; ++c) table.at[c] = kNameStart | kName;
+  for (int c = 'A'; c <= 'Z'; ++c) table.at[c] = kNameStart | kName;
+  for (int c = 0x80; c < 0x100; ++c) table.at[c] = kNameStart | kName;
+  table.at['_'] = kNameStart | kName;
+  table.at[':'] = kNameStart | kName;
+  for (int c = '0'; c <= '9'; ++c) table.at[c] = kName;
+  table.at['-'] = kName;
+  table.at['.'] = kName;
   return table;
 }
-inline constexpr std::array<std::uint8_t, 256> kTable = make_table();
+inline constexpr ByteTable kTable = make_table();
 
-inline bool is_space(char c) { return kTable[static_cast<unsigned char>(c)] & kSpace; }
-inline bool is_name_start(char c) { return kTable[static_cast<unsigned char>(c)] & kNameStart; }
-inline bool is_name(char c) { return kTable[static_cast<unsigned char>(c)] & kName; }
-inline bool is_forbidden(char c) { return kTable[static_cast<unsigned char>(c)] & kForbidden; }
+inline bool is_space(char c) { return kTable.at[static_cast<unsigned char>(c)] & kSpace; }
+inline bool is_name_start(char c) { return kTable.at[static_cast<unsigned char>(c)] & kNameStart; }
+inline bool is_name(char c) { return kTable.at[static_cast<unsigned char>(c)] & kName; }
+inline bool is_forbidden(char c) { return kTable.at[static_cast<unsigned char>(c)] & kForbidden; }
 
 // True for a character XML allows in a document.
 constexpr bool is_xml_char(char32_t c) {
@@ -62,6 +67,19 @@ std::string_view predefined_entity(std::string_view name);
 // Appends what the reference `name` (between "&" and ";") stands for in XML without a DTD: a
 // predefined entity or a valid character reference. False, appending nothing, for any other.
 bool append_reference(std::string& out, std::string_view name);
+
+// Appends `raw` character data with line ends normalised: CR LF and a lone CR become LF.
+void append_normalized_text(std::string& out, std::string_view raw);
+
+// True when an attribute value needs decoding (it holds a reference or white space other than
+// spaces).
+bool attribute_needs_decoding(std::string_view raw);
+
+// Appends the value of a raw attribute value as XML gives it without a DTD: references
+// resolved, and tab, line feed and carriage return each one space (CR LF one space), while a
+// character reference keeps the character it names. Returns npos, or the offset in `raw` of a
+// reference that cannot be resolved.
+std::size_t append_attribute_value(std::string& out, std::string_view raw);
 
 // Appends the UTF-8 form of a Unicode scalar value.
 void append_utf8(std::string& out, char32_t c);

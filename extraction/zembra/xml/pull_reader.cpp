@@ -19,25 +19,25 @@ enum : std::uint8_t {
   kCheck = 2,  // a forbidden control, or ']' (text) / a quote (attribute values)
 };
 
-constexpr std::array<std::uint8_t, 256> make_text_table() {
-  std::array<std::uint8_t, 256> table{};
-  for (int c = 0; c < 0x20; ++c) table[c] = kCheck;
-  table['\t'] = table['\n'] = table['\r'] = kPlain;
-  table['<'] = table['&'] = kStop;
-  table[']'] = kCheck;
+constexpr chars::ByteTable make_text_table() {
+  chars::ByteTable table{};
+  for (int c = 0; c < 0x20; ++c) table.at[c] = kCheck;
+  table.at['\t'] = table.at['\n'] = table.at['\r'] = kPlain;
+  table.at['<'] = table.at['&'] = kStop;
+  table.at[']'] = kCheck;
   return table;
 }
-constexpr std::array<std::uint8_t, 256> kTextTable = make_text_table();
+constexpr chars::ByteTable kTextTable = make_text_table();
 
-constexpr std::array<std::uint8_t, 256> make_value_table() {
-  std::array<std::uint8_t, 256> table{};
-  for (int c = 0; c < 0x20; ++c) table[c] = kCheck;
-  table['\t'] = table['\n'] = table['\r'] = kPlain;
-  table['<'] = table['&'] = kStop;
-  table['"'] = table['\''] = kCheck;
+constexpr chars::ByteTable make_value_table() {
+  chars::ByteTable table{};
+  for (int c = 0; c < 0x20; ++c) table.at[c] = kCheck;
+  table.at['\t'] = table.at['\n'] = table.at['\r'] = kPlain;
+  table.at['<'] = table.at['&'] = kStop;
+  table.at['"'] = table.at['\''] = kCheck;
   return table;
 }
-constexpr std::array<std::uint8_t, 256> kValueTable = make_value_table();
+constexpr chars::ByteTable kValueTable = make_value_table();
 
 std::size_t find(std::string_view text, std::size_t from, std::string_view what) {
   if (from >= text.size()) return std::string_view::npos;
@@ -147,11 +147,11 @@ bool PullReader::read_text(Event& event) {
   std::size_t i = pos_;
   for (;;) {
     // The common case: a run of ordinary bytes, four at a time.
-    while (i + 4 <= n && !(kTextTable[static_cast<unsigned char>(p[i])] | kTextTable[static_cast<unsigned char>(p[i + 1])] |
-                           kTextTable[static_cast<unsigned char>(p[i + 2])] | kTextTable[static_cast<unsigned char>(p[i + 3])]))
+    while (i + 4 <= n && !(kTextTable.at[static_cast<unsigned char>(p[i])] | kTextTable.at[static_cast<unsigned char>(p[i + 1])] |
+                           kTextTable.at[static_cast<unsigned char>(p[i + 2])] | kTextTable.at[static_cast<unsigned char>(p[i + 3])]))
       i += 4;
-    while (i < n && kTextTable[static_cast<unsigned char>(p[i])] == kPlain) ++i;
-    if (i >= n || kTextTable[static_cast<unsigned char>(p[i])] == kStop) break;
+    while (i < n && kTextTable.at[static_cast<unsigned char>(p[i])] == kPlain) ++i;
+    if (i >= n || kTextTable.at[static_cast<unsigned char>(p[i])] == kStop) break;
     if (p[i] == ']') {
       if (i + 2 < n && p[i + 1] == ']' && p[i + 2] == '>') return fail(i, "']]>' is not allowed in text");
       ++i;
@@ -267,7 +267,7 @@ bool PullReader::read_start_tag(Event& event) {
     const char quote = p[i];
     const std::size_t value_begin = ++i;
     for (;;) {
-      while (i < n && kValueTable[static_cast<unsigned char>(p[i])] == kPlain) ++i;
+      while (i < n && kValueTable.at[static_cast<unsigned char>(p[i])] == kPlain) ++i;
       if (i >= n) return fail(value_begin - 1, "attribute value is not closed");
       const char c = p[i];
       if (c == quote) break;

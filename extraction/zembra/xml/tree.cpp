@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -17,79 +18,96 @@ namespace detail {
 
 inline constexpr std::uint32_t kNone = 0xFFFF'FFFFu;
 
-// Decoded strings that are not a slice of the source. Blocks never move, so views stay valid.
-class StringArena {
+// Grows in fixed chunks: no element ever moves and memory is touched once, which matters for
+// trees of millions of nodes (doubling a vector copies it and faults in twice the pages).
+template <class T>
+class ChunkedVector {
  public:
-  std::string_view store(std::string_view text) {
-    if (text.empty()) return {};
-    if (text.size() > left_) {
-      const std::size_t size = std::max(kBlockSize, text.size());
-      blocks_.push_back(std::make_unique<char[]>(size));
-      next_ = blocks_.back().get();
-      left_ = size;
-    }
-    char* at = next_;
-    std::memcpy(at, text.data(), text.size());
-    next_ += text.size();
-    left_ -= text.size();
-    return std::string_view(at, text.size());
+  T& operator[](std::uint32_t i) { return chunks_[i >> kShift][i & kMask]; }
+  const T& operator[](std::uint32_t i) const { return chunks_[i >> kShift][i & kMask]; }
+  std::uint32_t size() const { return size_; }
+  T& emplace_back() {
+    if ((size_ >> kShift) == chunks_.size()) chunks_.push_back(std::make_unique<T[]>(std::size_t{1} << kShift));
+    T& item = (*this)[size_++];
+    item = T();
+    return item;
   }
 
  private:
-  static constexpr std::size_t kBlockSize = 64 * 1024;
-  std::vector<std::unique_ptr<char[]>> blocks_;
-  char* next_ = nullptr;
-  std::size_t left_ = 0;
+  static constexpr unsigned kShift = 14;
+  static constexpr std::uint32_t kMask = (1u << kShift) - 1;
+  std::vector<std::unique_ptr<T[]>> chunks_;
+  std::uint32_t size_ = 0;
+};
+
+// A slice of the source text or, when `decoded` is set, of the decoded-text store.
+struct TextRef {
+  std::uint32_t offset = 0;
+  std::uint32_t length : 31 = 0;
+  std::uint32_t decoded : 1 = 0;
 };
 
 struct NodeRecord {
-  std::string_view str;  // element: qualified name; text, comment: text; PI: target
+  TextRef str;  // element: qualified name; text, comment: text; PI: target
   std::uint32_t parent = kNone;
   std::uint32_t first_child = kNone;
   std::uint32_t last_child = kNone;
   std::uint32_t next_sibling = kNone;
   std::uint32_t previous_sibling = kNone;
-  std::uint32_t attributes_begin = 0;  // element: first attribute; PI: index of its data
-  std::uint32_t attributes_end = 0;
-  std::uint32_t ns = 0;                // element: namespace index
+  // Element: its first attribute; its last is before the next node's first. PI: its data's
+  // index.
+  std::uint32_t attributes_begin = 0;
+  std::uint32_t ns = 0;  // element: namespace index
   std::uint32_t span_begin = 0;
   std::uint32_t span_end = 0;
-  std::uint16_t prefix_length = 0;     // element: bytes of the prefix, 0 without one
   NodeKind kind = NodeKind::Root;
 };
 
 struct AttributeRecord {
-  std::string_view qname;
-  std::string_view value;
+  TextRef qname;
+  TextRef value;
   std::uint32_t ns = 0;
-  std::uint32_t prefix_length = 0;
 };
 
 struct TreeData {
   XmlText input;
-  std::vector<NodeRecord> nodes;
-  std::vector<AttributeRecord> attributes;
-  std::vector<std::string_view> namespaces{std::string_view()};  // index 0: no namespace
-  std::vector<std::string_view> pi_data;
-  StringArena arena;
+  std::string decoded;  // texts that are not slices of the source
+  ChunkedVector<NodeRecord> nodes;
+  ChunkedVector<AttributeRecord> attributes;
+  std::vector<TextRef> namespaces{TextRef()};  // index 0: no namespace
+  std::vector<TextRef> pi_data;
   std::uint32_t root_element = kNone;
+
+  std::string_view str(TextRef ref) const {
+    const std::string_view base = ref.decoded ? std::string_view(decoded) : input.text();
+    return base.substr(ref.offset, ref.length);
+  }
+  std::uint32_t attributes_end(std::uint32_t node) const {
+    return node + 1 < nodes.size() ? nodes[node + 1].attributes_begin : attributes.size();
+  }
 };
 
 }  // namespace detail
 
 namespace {
 
+using detail::AttributeRecord;
 using detail::kNone;
 using detail::NodeRecord;
+using detail::TextRef;
 using detail::TreeData;
 using extractors::security::SecurityLimits;
 
-std::string_view prefix_of(std::string_view qname, std::uint32_t prefix_length) {
-  return qname.substr(0, prefix_length);
+std::size_t prefix_length(std::string_view qname) {
+  const std::size_t colon = qname.find(':');
+  return colon == std::string_view::npos ? 0 : colon;
 }
 
-std::string_view local_of(std::string_view qname, std::uint32_t prefix_length) {
-  return prefix_length == 0 ? qname : qname.substr(prefix_length + 1);
+std::string_view prefix_of(std::string_view qname) { return qname.substr(0, prefix_length(qname)); }
+
+std::string_view local_of(std::string_view qname) {
+  const std::size_t colon = qname.find(':');
+  return colon == std::string_view::npos ? qname : qname.substr(colon + 1);
 }
 
 class TreeBuilder {
@@ -122,17 +140,37 @@ class TreeBuilder {
 
   Status add_node(NodeKind kind, std::size_t offset, std::uint32_t& index);
   Status open_element(const Event& event);
-  Status close_element(const Event& event);
+  void close_element(const Event& event);
   Status flush_text();
   Status add_text_piece(const Event& event);
-  Status bind(std::string_view prefix, std::string_view uri, std::size_t offset);
+  Status add_comment_or_pi(const Event& event);
+  Status bind(std::string_view prefix, TextRef uri, std::size_t offset);
   void unbind_to(std::uint32_t size);
   std::uint32_t lookup(std::string_view prefix);
-  std::uint32_t intern_namespace(std::string_view uri);
-  Status split_qname(std::string_view qname, std::size_t offset, std::uint32_t& prefix_length);
-  Status decode_value(std::string_view raw, std::size_t offset, std::string_view& value);
+  std::uint32_t intern_namespace(TextRef uri);
+  Status check_qname(std::string_view qname, std::size_t offset) const;
+  Status decode_value(std::string_view raw, TextRef& value);
   Status check_expanded_duplicates(std::uint32_t begin, std::uint32_t end, const Event& event);
   ZembraError error_at(std::size_t offset, std::string_view what) const { return syntax_error(text_, offset, what); }
+  ZembraError reference_error(std::size_t offset, std::string_view name) const;
+
+  // A slice of the source as a reference the tree keeps.
+  TextRef ref(std::string_view view) const {
+    assert(view.data() >= text_.data() && view.data() + view.size() <= text_.data() + text_.size());
+    TextRef result;
+    result.offset = static_cast<std::uint32_t>(view.data() - text_.data());
+    result.length = static_cast<std::uint32_t>(view.size());
+    return result;
+  }
+  // Appends decoded text to the store.
+  TextRef store(std::string_view decoded) {
+    TextRef result;
+    result.offset = static_cast<std::uint32_t>(tree_.decoded.size());
+    result.length = static_cast<std::uint32_t>(decoded.size());
+    result.decoded = 1;
+    tree_.decoded.append(decoded);
+    return result;
+  }
 
   TreeData& tree_;
   std::string_view text_;
@@ -144,7 +182,7 @@ class TreeBuilder {
   std::vector<Frame> frames_;
   std::vector<Binding> bindings_;
   std::unordered_map<std::string_view, std::uint32_t> innermost_;  // prefix -> binding index
-  std::unordered_map<std::string_view, std::uint32_t> namespace_index_;
+  std::unordered_map<std::string, std::uint32_t> namespace_index_;  // namespace name -> index
   std::array<CacheSlot, 8> cache_{};
   std::uint64_t generation_ = 1;
 
@@ -156,15 +194,17 @@ class TreeBuilder {
   std::string_view run_view_;
   std::string run_;
   std::string scratch_;
+  std::vector<std::pair<std::uint32_t, std::string_view>> keys_;
 };
 
 Status TreeBuilder::add_node(NodeKind kind, std::size_t offset, std::uint32_t& index) {
   if (tree_.nodes.size() >= options_.max_nodes)
     return error_at(offset, "the document has more than " + std::to_string(options_.max_nodes) + " nodes");
   ZEMBRA_TRY_VOID(budget_.charge());
-  index = static_cast<std::uint32_t>(tree_.nodes.size());
+  index = tree_.nodes.size();
   NodeRecord& record = tree_.nodes.emplace_back();
   record.kind = kind;
+  record.attributes_begin = tree_.attributes.size();
   const std::uint32_t parent = frames_.back().node;
   record.parent = parent;
   NodeRecord& parent_record = tree_.nodes[parent];
@@ -183,7 +223,7 @@ Status TreeBuilder::run() {
   root.kind = NodeKind::Root;
   root.span_end = static_cast<std::uint32_t>(text_.size());
   frames_.push_back(Frame{0, 0});
-  bindings_.push_back(Binding{"xml", intern_namespace(kXmlNamespace), kNone});
+  bindings_.push_back(Binding{"xml", intern_namespace(store(kXmlNamespace)), kNone});
   innermost_.emplace("xml", 0);
 
   Event event;
@@ -203,39 +243,13 @@ Status TreeBuilder::run() {
         break;
       case EventKind::End:
         ZEMBRA_TRY_VOID(flush_text());
-        ZEMBRA_TRY_VOID(close_element(event));
+        close_element(event);
         break;
       case EventKind::Comment:
-      case EventKind::PI: {
+      case EventKind::PI:
         ZEMBRA_TRY_VOID(flush_text());
-        std::uint32_t index;
-        const bool comment = event.kind == EventKind::Comment;
-        ZEMBRA_TRY_VOID(add_node(comment ? NodeKind::Comment : NodeKind::ProcessingInstruction, event.offset, index));
-        NodeRecord& record = tree_.nodes[index];
-        record.span_begin = static_cast<std::uint32_t>(event.offset);
-        record.span_end = static_cast<std::uint32_t>(event.end);
-        if (comment) {
-          if (event.text.find('\r') == std::string_view::npos) {
-            record.str = event.text;
-          } else {
-            scratch_.clear();
-            for (std::size_t i = 0; i < event.text.size(); ++i) {
-              if (event.text[i] != '\r') {
-                scratch_.push_back(event.text[i]);
-              } else {
-                scratch_.push_back('\n');
-                if (i + 1 < event.text.size() && event.text[i + 1] == '\n') ++i;
-              }
-            }
-            record.str = tree_.arena.store(scratch_);
-          }
-        } else {
-          record.str = event.name;
-          record.attributes_begin = static_cast<std::uint32_t>(tree_.pi_data.size());
-          tree_.pi_data.push_back(event.text);
-        }
+        ZEMBRA_TRY_VOID(add_comment_or_pi(event));
         break;
-      }
       case EventKind::DocType:
         return error_at(event.offset, "a DOCTYPE declaration is not allowed");
       case EventKind::Decl:
@@ -246,20 +260,47 @@ Status TreeBuilder::run() {
   }
 }
 
-std::uint32_t TreeBuilder::intern_namespace(std::string_view uri) {
-  const auto [it, inserted] = namespace_index_.emplace(uri, static_cast<std::uint32_t>(tree_.namespaces.size()));
+Status TreeBuilder::add_comment_or_pi(const Event& event) {
+  const bool comment = event.kind == EventKind::Comment;
+  std::uint32_t index;
+  ZEMBRA_TRY_VOID(add_node(comment ? NodeKind::Comment : NodeKind::ProcessingInstruction, event.offset, index));
+  TextRef text;
+  if (event.text.find('\r') == std::string_view::npos) {
+    text = ref(event.text);
+  } else {
+    scratch_.clear();
+    append_normalized_text(scratch_, event.text);
+    text = store(scratch_);
+  }
+  NodeRecord& record = tree_.nodes[index];
+  record.span_begin = static_cast<std::uint32_t>(event.offset);
+  record.span_end = static_cast<std::uint32_t>(event.end);
+  if (comment) {
+    record.str = text;
+  } else {
+    record.str = ref(event.name);
+    record.ns = static_cast<std::uint32_t>(tree_.pi_data.size());
+    tree_.pi_data.push_back(text);
+  }
+  return {};
+}
+
+std::uint32_t TreeBuilder::intern_namespace(TextRef uri) {
+  const auto [it, inserted] =
+      namespace_index_.emplace(std::string(tree_.str(uri)), static_cast<std::uint32_t>(tree_.namespaces.size()));
   if (inserted) tree_.namespaces.push_back(uri);
   return it->second;
 }
 
-Status TreeBuilder::bind(std::string_view prefix, std::string_view uri, std::size_t offset) {
+Status TreeBuilder::bind(std::string_view prefix, TextRef uri_ref, std::size_t offset) {
+  const std::string_view uri = tree_.str(uri_ref);
   const bool xml_namespace = uri == kXmlNamespace;
   if (prefix == "xml" && !xml_namespace) return error_at(offset, "the prefix 'xml' cannot be bound to another namespace");
   if (prefix != "xml" && xml_namespace) return error_at(offset, "only the prefix 'xml' may be bound to the XML namespace");
   if (prefix == "xmlns") return error_at(offset, "the prefix 'xmlns' cannot be declared");
   if (uri == "http://www.w3.org/2000/xmlns/") return error_at(offset, "the xmlns namespace cannot be bound");
   if (!prefix.empty() && uri.empty()) return error_at(offset, "a prefix cannot be bound to an empty namespace");
-  const std::uint32_t ns = uri.empty() ? 0 : intern_namespace(uri);
+  const std::uint32_t ns = uri.empty() ? 0 : intern_namespace(uri_ref);
   const auto [it, inserted] = innermost_.try_emplace(prefix, static_cast<std::uint32_t>(bindings_.size()));
   const std::uint32_t shadowed = inserted ? kNone : it->second;
   it->second = static_cast<std::uint32_t>(bindings_.size());
@@ -299,48 +340,33 @@ std::uint32_t TreeBuilder::lookup(std::string_view prefix) {
   return ns;
 }
 
-Status TreeBuilder::split_qname(std::string_view qname, std::size_t offset, std::uint32_t& prefix_length) {
+Status TreeBuilder::check_qname(std::string_view qname, std::size_t offset) const {
   const std::size_t colon = qname.find(':');
-  if (colon == std::string_view::npos) {
-    prefix_length = 0;
-    return {};
-  }
+  if (colon == std::string_view::npos) return {};
   if (colon == 0 || colon + 1 == qname.size() || qname.find(':', colon + 1) != std::string_view::npos ||
       !chars::is_name_start(qname[colon + 1]))
     return error_at(offset, "malformed qualified name '" + std::string(qname) + "'");
-  prefix_length = static_cast<std::uint32_t>(colon);
   return {};
 }
 
-Status TreeBuilder::decode_value(std::string_view raw, std::size_t offset, std::string_view& value) {
-  std::size_t i = 0;
-  while (i < raw.size() && raw[i] != '&' && raw[i] != '\t' && raw[i] != '\n' && raw[i] != '\r') ++i;
-  if (i == raw.size()) {
-    value = raw;
+Status TreeBuilder::decode_value(std::string_view raw, TextRef& value) {
+  if (!attribute_needs_decoding(raw)) {
+    value = ref(raw);
     return {};
   }
-  // Line ends become one space and other white space a space each; a character reference keeps
-  // the character it names.
-  scratch_.assign(raw.substr(0, i));
-  while (i < raw.size()) {
-    const char c = raw[i];
-    if (c == '&') {
-      const std::size_t semicolon = raw.find(';', i);
-      const std::string_view name = raw.substr(i + 1, semicolon - i - 1);
-      if (!append_reference(scratch_, name))
-        return error_at(offset + i, name[0] == '#' ? "character reference to a character XML does not allow"
-                                                   : "unknown entity '&" + std::string(name) + ";'");
-      i = semicolon + 1;
-    } else if (c == '\r') {
-      scratch_.push_back(' ');
-      i += (i + 1 < raw.size() && raw[i + 1] == '\n') ? 2 : 1;
-    } else {
-      scratch_.push_back(c == '\t' || c == '\n' ? ' ' : c);
-      ++i;
-    }
+  scratch_.clear();
+  const std::size_t bad = append_attribute_value(scratch_, raw);
+  if (bad != std::string_view::npos) {
+    const std::size_t offset = static_cast<std::size_t>(raw.data() - text_.data()) + bad;
+    return reference_error(offset, raw.substr(bad + 1, raw.find(';', bad) - bad - 1));
   }
-  value = tree_.arena.store(scratch_);
+  value = store(scratch_);
   return {};
+}
+
+ZembraError TreeBuilder::reference_error(std::size_t offset, std::string_view name) const {
+  return error_at(offset, name[0] == '#' ? "character reference to a character XML does not allow"
+                                         : "unknown entity '&" + std::string(name) + ";'");
 }
 
 Status TreeBuilder::open_element(const Event& event) {
@@ -353,18 +379,13 @@ Status TreeBuilder::open_element(const Event& event) {
   for (const Attribute& attribute : event.attributes) {
     const std::string_view name = attribute.name;
     if (name.starts_with("xmlns")) {
-      if (name.size() == 5) {
-        std::string_view uri;
-        ZEMBRA_TRY_VOID(decode_value(attribute.value, attribute.offset, uri));
-        ZEMBRA_TRY_VOID(bind({}, uri, attribute.offset));
-        continue;
-      }
-      if (name[5] == ':') {
-        const std::string_view prefix = name.substr(6);
-        if (prefix.empty() || prefix.find(':') != std::string_view::npos || !chars::is_name_start(prefix[0]))
+      if (name.size() == 5 || name[5] == ':') {
+        const std::string_view prefix = name.size() == 5 ? std::string_view() : name.substr(6);
+        if (name.size() > 5 &&
+            (prefix.empty() || prefix.find(':') != std::string_view::npos || !chars::is_name_start(prefix[0])))
           return error_at(attribute.offset, "malformed namespace declaration '" + std::string(name) + "'");
-        std::string_view uri;
-        ZEMBRA_TRY_VOID(decode_value(attribute.value, attribute.offset, uri));
+        TextRef uri;
+        ZEMBRA_TRY_VOID(decode_value(attribute.value, uri));
         ZEMBRA_TRY_VOID(bind(prefix, uri, attribute.offset));
         continue;
       }
@@ -372,43 +393,36 @@ Status TreeBuilder::open_element(const Event& event) {
     has_plain_attributes = true;
   }
 
-  const std::uint32_t attributes_begin = static_cast<std::uint32_t>(tree_.attributes.size());
+  const std::uint32_t attributes_begin = tree_.attributes.size();
   std::uint32_t prefixed = 0;
   if (has_plain_attributes) {
     for (const Attribute& attribute : event.attributes) {
       const std::string_view name = attribute.name;
       if (name.starts_with("xmlns") && (name.size() == 5 || name[5] == ':')) continue;
-      detail::AttributeRecord record;
-      record.qname = name;
-      ZEMBRA_TRY_VOID(split_qname(name, attribute.offset, record.prefix_length));
-      if (record.prefix_length > 0) {
-        const std::string_view prefix = name.substr(0, record.prefix_length);
-        record.ns = lookup(prefix);
+      ZEMBRA_TRY_VOID(check_qname(name, attribute.offset));
+      AttributeRecord& record = tree_.attributes.emplace_back();
+      record.qname = ref(name);
+      const std::size_t prefix = prefix_length(name);
+      if (prefix > 0) {
+        record.ns = lookup(name.substr(0, prefix));
         if (record.ns == kNone)
-          return error_at(attribute.offset, "unbound namespace prefix '" + std::string(prefix) + "'");
+          return error_at(attribute.offset, "unbound namespace prefix '" + std::string(name.substr(0, prefix)) + "'");
         ++prefixed;
       }
-      ZEMBRA_TRY_VOID(decode_value(attribute.value, attribute.offset, record.value));
-      tree_.attributes.push_back(record);
+      ZEMBRA_TRY_VOID(decode_value(attribute.value, record.value));
     }
   }
-  const std::uint32_t attributes_end = static_cast<std::uint32_t>(tree_.attributes.size());
-  if (prefixed > 1) ZEMBRA_TRY_VOID(check_expanded_duplicates(attributes_begin, attributes_end, event));
+  if (prefixed > 1) ZEMBRA_TRY_VOID(check_expanded_duplicates(attributes_begin, tree_.attributes.size(), event));
 
-  std::uint32_t prefix_length;
-  ZEMBRA_TRY_VOID(split_qname(event.name, event.offset + 1, prefix_length));
-  if (prefix_length > 0xFFFF) return error_at(event.offset + 1, "element name prefix is too long");
-  const std::string_view prefix = event.name.substr(0, prefix_length);
+  ZEMBRA_TRY_VOID(check_qname(event.name, event.offset + 1));
+  const std::string_view prefix = prefix_of(event.name);
   if (prefix == "xmlns") return error_at(event.offset + 1, "an element cannot use the prefix 'xmlns'");
   const std::uint32_t ns = lookup(prefix);
   if (ns == kNone) return error_at(event.offset + 1, "unbound namespace prefix '" + std::string(prefix) + "'");
 
   NodeRecord& record = tree_.nodes[index];
-  record.str = event.name;
-  record.prefix_length = static_cast<std::uint16_t>(prefix_length);
+  record.str = ref(event.name);
   record.ns = ns;
-  record.attributes_begin = attributes_begin;
-  record.attributes_end = attributes_end;
   record.span_begin = static_cast<std::uint32_t>(event.offset);
   record.span_end = static_cast<std::uint32_t>(event.end);
   if (frames_.size() == 1) tree_.root_element = index;
@@ -423,34 +437,23 @@ Status TreeBuilder::open_element(const Event& event) {
 
 Status TreeBuilder::check_expanded_duplicates(std::uint32_t begin, std::uint32_t end, const Event& event) {
   // Two prefixes bound to one namespace make two attributes with one name.
-  auto same = [&](const detail::AttributeRecord& a, const detail::AttributeRecord& b) {
-    return a.ns != 0 && a.ns == b.ns && local_of(a.qname, a.prefix_length) == local_of(b.qname, b.prefix_length);
-  };
-  const std::uint32_t count = end - begin;
-  if (count <= 16) {
-    for (std::uint32_t a = begin + 1; a < end; ++a)
-      for (std::uint32_t b = begin; b < a; ++b)
-        if (same(tree_.attributes[a], tree_.attributes[b]))
-          return error_at(event.offset, "duplicate attribute '" + std::string(tree_.attributes[a].qname) + "'");
-    return {};
-  }
-  std::vector<std::pair<std::uint32_t, std::string_view>> keys;
+  keys_.clear();
   for (std::uint32_t a = begin; a < end; ++a) {
-    const detail::AttributeRecord& record = tree_.attributes[a];
-    if (record.ns != 0) keys.emplace_back(record.ns, local_of(record.qname, record.prefix_length));
+    const AttributeRecord& record = tree_.attributes[a];
+    if (record.ns != 0) keys_.emplace_back(record.ns, local_of(tree_.str(record.qname)));
   }
-  std::sort(keys.begin(), keys.end());
-  if (std::adjacent_find(keys.begin(), keys.end()) != keys.end())
-    return error_at(event.offset, "duplicate attribute in the namespace " + std::string(tree_.namespaces[keys[0].first]));
-  return {};
+  std::sort(keys_.begin(), keys_.end());
+  const auto duplicate = std::adjacent_find(keys_.begin(), keys_.end());
+  if (duplicate == keys_.end()) return {};
+  return error_at(event.offset, "duplicate attribute '" + std::string(duplicate->second) + "' in the namespace " +
+                                    std::string(tree_.str(tree_.namespaces[duplicate->first])));
 }
 
-Status TreeBuilder::close_element(const Event& event) {
+void TreeBuilder::close_element(const Event& event) {
   const Frame frame = frames_.back();
   frames_.pop_back();
   tree_.nodes[frame.node].span_end = static_cast<std::uint32_t>(event.end);
   unbind_to(frame.bindings);
-  return {};
 }
 
 Status TreeBuilder::add_text_piece(const Event& event) {
@@ -458,20 +461,11 @@ Status TreeBuilder::add_text_piece(const Event& event) {
   bool decoded = false;
   if (event.kind == EventKind::GeneralRef) {
     scratch_.clear();
-    if (!append_reference(scratch_, event.name))
-      return error_at(event.offset, event.name[0] == '#' ? "character reference to a character XML does not allow"
-                                                         : "unknown entity '&" + std::string(event.name) + ";'");
+    if (!append_reference(scratch_, event.name)) return reference_error(event.offset, event.name);
     decoded = true;
   } else if (piece.find('\r') != std::string_view::npos) {
     scratch_.clear();
-    for (std::size_t i = 0; i < piece.size(); ++i) {
-      if (piece[i] != '\r') {
-        scratch_.push_back(piece[i]);
-      } else {
-        scratch_.push_back('\n');
-        if (i + 1 < piece.size() && piece[i + 1] == '\n') ++i;
-      }
-    }
+    append_normalized_text(scratch_, piece);
     decoded = true;
   }
   if (decoded) piece = scratch_;
@@ -500,13 +494,12 @@ Status TreeBuilder::add_text_piece(const Event& event) {
 Status TreeBuilder::flush_text() {
   if (!run_active_) return {};
   run_active_ = false;
-  const std::string_view text = run_owned_ ? tree_.arena.store(run_) : run_view_;
   // A run that decodes to nothing (an empty CDATA section) is no node.
-  if (text.empty()) return {};
+  if (run_owned_ ? run_.empty() : run_view_.empty()) return {};
   std::uint32_t index;
   ZEMBRA_TRY_VOID(add_node(NodeKind::Text, run_begin_, index));
   NodeRecord& record = tree_.nodes[index];
-  record.str = text;
+  record.str = run_owned_ ? store(run_) : ref(run_view_);
   record.span_begin = static_cast<std::uint32_t>(run_begin_);
   record.span_end = static_cast<std::uint32_t>(run_end_);
   return {};
@@ -526,9 +519,9 @@ TreeOptions TreeOptions::from_limits(const SecurityLimits& limits, IterationBudg
 Result<Document> Document::parse(std::string_view bytes, const TreeOptions& options) {
   auto data = std::make_unique<TreeData>();
   data->input = ZEMBRA_TRY(prepare_xml_text(bytes));
-  // Offsets are kept in 32 bits.
-  if (data->input.text().size() >= 0xFFFF'FFFFu)
-    return ZembraError::parsing("XML text of 4 GiB or more cannot be read into a tree");
+  // Offsets and lengths are kept in 31 bits.
+  if (data->input.text().size() >= 0x8000'0000u)
+    return ZembraError::parsing("XML text of 2 GiB or more cannot be read into a tree");
   TreeBuilder builder(*data, options);
   ZEMBRA_TRY_VOID(builder.run());
   return Document(std::move(data));
@@ -550,28 +543,24 @@ Node Document::node(std::uint32_t index) const {
 }
 
 const detail::NodeRecord& Node::record() const { return tree_->nodes[index_]; }
+std::string_view Node::str() const { return tree_->str(record().str); }
 Node Node::at(std::uint32_t index) const { return index == kNone ? Node() : Node(tree_, index); }
 
 NodeKind Node::kind() const { return record().kind; }
 
-std::string_view Node::qname() const { return is_element() ? record().str : std::string_view(); }
-std::string_view Node::prefix() const {
-  return is_element() ? prefix_of(record().str, record().prefix_length) : std::string_view();
-}
-std::string_view Node::local_name() const {
-  return is_element() ? local_of(record().str, record().prefix_length) : std::string_view();
-}
+std::string_view Node::qname() const { return is_element() ? str() : std::string_view(); }
+std::string_view Node::prefix() const { return is_element() ? prefix_of(str()) : std::string_view(); }
+std::string_view Node::local_name() const { return is_element() ? local_of(str()) : std::string_view(); }
 std::string_view Node::namespace_uri() const {
-  return is_element() ? tree_->namespaces[record().ns] : std::string_view();
+  return is_element() ? tree_->str(tree_->namespaces[record().ns]) : std::string_view();
 }
 bool Node::has_name(std::string_view namespace_uri, std::string_view local_name) const {
   return is_element() && this->local_name() == local_name && this->namespace_uri() == namespace_uri;
 }
 
 AttributeRange Node::attributes() const {
-  if (!is_element()) return AttributeRange(tree_, nullptr, nullptr);
-  const detail::AttributeRecord* base = tree_->attributes.data();
-  return AttributeRange(tree_, base + record().attributes_begin, base + record().attributes_end);
+  if (!is_element()) return AttributeRange(tree_, 0, 0);
+  return AttributeRange(tree_, record().attributes_begin, tree_->attributes_end(index_));
 }
 
 std::optional<std::string_view> Node::attribute(std::string_view local_name) const {
@@ -590,12 +579,12 @@ std::string_view Node::text() const {
   switch (node.kind) {
     case NodeKind::Text:
     case NodeKind::Comment:
-      return node.str;
+      return str();
     case NodeKind::ProcessingInstruction:
-      return tree_->pi_data[node.attributes_begin];
+      return tree_->str(tree_->pi_data[node.ns]);
     case NodeKind::Element: {
       const Node child = first_child();
-      return child.is_text() ? child.record().str : std::string_view();
+      return child.is_text() ? child.str() : std::string_view();
     }
     case NodeKind::Root:
       break;
@@ -604,7 +593,7 @@ std::string_view Node::text() const {
 }
 
 std::string_view Node::target() const {
-  return tree_ && kind() == NodeKind::ProcessingInstruction ? record().str : std::string_view();
+  return tree_ && kind() == NodeKind::ProcessingInstruction ? str() : std::string_view();
 }
 
 Span Node::span() const { return tree_ ? Span{record().span_begin, record().span_end} : Span{}; }
@@ -634,16 +623,11 @@ Node Node::next_in(Node scope) const {
   return Node();
 }
 
-std::string_view AttributeView::qname() const { return record_->qname; }
-std::string_view AttributeView::prefix() const { return prefix_of(record_->qname, record_->prefix_length); }
-std::string_view AttributeView::local_name() const { return local_of(record_->qname, record_->prefix_length); }
-std::string_view AttributeView::namespace_uri() const { return tree_->namespaces[record_->ns]; }
-std::string_view AttributeView::value() const { return record_->value; }
-
-AttributeRange::iterator& AttributeRange::iterator::operator++() {
-  ++record_;
-  return *this;
-}
-std::size_t AttributeRange::size() const { return static_cast<std::size_t>(end_ - begin_); }
+const detail::AttributeRecord& AttributeView::record() const { return tree_->attributes[index_]; }
+std::string_view AttributeView::qname() const { return tree_->str(record().qname); }
+std::string_view AttributeView::prefix() const { return prefix_of(qname()); }
+std::string_view AttributeView::local_name() const { return local_of(qname()); }
+std::string_view AttributeView::namespace_uri() const { return tree_->str(tree_->namespaces[record().ns]); }
+std::string_view AttributeView::value() const { return tree_->str(record().value); }
 
 }  // namespace zembra::xml

@@ -12,7 +12,7 @@
 // is bounded (max_xml_depth), and both building and every walk are iterative.
 //
 // Nodes are small handles into the document; they stay valid while the Document lives, also
-// after it is moved. The input bytes must outlive the Document when they were UTF-8 already (the
+// after it is moved. Texts up to 2 GiB can be read into a tree. The input bytes must outlive the Document when they were UTF-8 already (the
 // tree then points into them); transcoded input is owned by the Document.
 
 #include <cstddef>
@@ -72,9 +72,10 @@ class AttributeView {
  private:
   friend class Node;
   friend class AttributeRange;
-  AttributeView(const detail::TreeData* tree, const detail::AttributeRecord* record) : tree_(tree), record_(record) {}
+  AttributeView(const detail::TreeData* tree, std::uint32_t index) : tree_(tree), index_(index) {}
+  const detail::AttributeRecord& record() const;
   const detail::TreeData* tree_;
-  const detail::AttributeRecord* record_;
+  std::uint32_t index_;
 };
 
 class AttributeRange {
@@ -83,33 +84,37 @@ class AttributeRange {
    public:
     using value_type = AttributeView;
     using difference_type = std::ptrdiff_t;
-    AttributeView operator*() const { return AttributeView(tree_, record_); }
-    iterator& operator++();
+    iterator() = default;
+    AttributeView operator*() const { return AttributeView(tree_, index_); }
+    iterator& operator++() {
+      ++index_;
+      return *this;
+    }
     iterator operator++(int) {
       iterator copy = *this;
       ++*this;
       return copy;
     }
-    bool operator==(const iterator& other) const { return record_ == other.record_; }
+    bool operator==(const iterator& other) const { return index_ == other.index_; }
 
    private:
     friend class AttributeRange;
-    iterator(const detail::TreeData* tree, const detail::AttributeRecord* record) : tree_(tree), record_(record) {}
+    iterator(const detail::TreeData* tree, std::uint32_t index) : tree_(tree), index_(index) {}
     const detail::TreeData* tree_ = nullptr;
-    const detail::AttributeRecord* record_ = nullptr;
+    std::uint32_t index_ = 0;
   };
   iterator begin() const { return iterator(tree_, begin_); }
   iterator end() const { return iterator(tree_, end_); }
-  std::size_t size() const;
+  std::size_t size() const { return end_ - begin_; }
   bool empty() const { return begin_ == end_; }
 
  private:
   friend class Node;
-  AttributeRange(const detail::TreeData* tree, const detail::AttributeRecord* begin, const detail::AttributeRecord* end)
+  AttributeRange(const detail::TreeData* tree, std::uint32_t begin, std::uint32_t end)
       : tree_(tree), begin_(begin), end_(end) {}
   const detail::TreeData* tree_;
-  const detail::AttributeRecord* begin_;
-  const detail::AttributeRecord* end_;
+  std::uint32_t begin_;
+  std::uint32_t end_;
 };
 
 class Node {
@@ -167,6 +172,7 @@ class Node {
   friend class Document;
   Node(const detail::TreeData* tree, std::uint32_t index) : tree_(tree), index_(index) {}
   const detail::NodeRecord& record() const;
+  std::string_view str() const;
   Node at(std::uint32_t index) const;
 
   const detail::TreeData* tree_ = nullptr;
