@@ -287,9 +287,10 @@ bool PullReader::read_start_tag(Event& event) {
     ++i;
   }
   if (attributes_.size() > 1 && !check_duplicate_attributes()) return false;
+  // An empty element is as deep as a start tag in its place.
+  if (open_.size() >= options_.max_depth)
+    return fail_with(SecurityError::xml_depth_exceeded(open_.size() + 1, options_.max_depth).into_error());
   if (kind == EventKind::Start) {
-    if (open_.size() >= options_.max_depth)
-      return fail_with(SecurityError::xml_depth_exceeded(open_.size() + 1, options_.max_depth).into_error());
     open_.push_back(Open{name, begin});
     phase_ = Phase::Root;
   } else if (open_.empty()) {
@@ -383,8 +384,8 @@ bool PullReader::read_pi(Event& event) {
   event.end = close + 2;
   event.attributes = {};
   if (iequals_xml(target)) {
-    if (target != "xml" || begin != start_)
-      return fail(begin, "the XML declaration may only stand at the start of the document");
+    if (target != "xml") return fail(begin, "the processing instruction target '" + std::string(target) + "' is reserved");
+    if (begin != start_) return fail(begin, "the XML declaration may only stand at the start of the document");
     const std::string_view content = text_.substr(data_begin, close - data_begin);
     if (!text_.substr(i, close - i).starts_with("version") || i == data_begin)
       return fail(begin, "malformed XML declaration");
