@@ -73,6 +73,15 @@ for entry in "${targets[@]}"; do
   target="${entry#*:}"
   run_target "$target" "$build/${target}_fuzz" "$root/$folder/fuzz/corpus/$target"
 done
+# A target whose program is missing is a failure, not a silent skip.
+for source in "$root"/extraction/fuzz/*_fuzz.cpp; do
+  [ -e "$source" ] || continue
+  name="$(basename "$source" .cpp)"
+  if [ ! -x "$zembra_build/fuzz/zembra_$name" ]; then
+    echo "fuzz zembra_${name%_fuzz}: program not built (expected $zembra_build/fuzz/zembra_$name)"
+    status=1
+  fi
+done
 for program in "$zembra_build"/fuzz/zembra_*_fuzz; do
   [ -x "$program" ] || continue
   name="$(basename "$program")"

@@ -26,18 +26,17 @@ struct ByteTable {
   std::uint8_t at[256];
 };
 
+constexpr void set(ByteTable& table, std::string_view bytes, std::uint8_t value) {
+  for (char c : bytes) table.at[static_cast<unsigned char>(c)] = value;
+}
+
 constexpr ByteTable make_table() {
   ByteTable table{};
   for (int c = 0; c < 0x20; ++c) table.at[c] = kForbidden;
-  for (char c : {' ', '\t', '\n', '\r'}) table.at[static_cast<unsigned char>(c)] = kSpace;
-  for (int c = 'a'; c <= 'z'; ++c) table.at[c] = kNameStart | kName;
-  for (int c = 'A'; c <= 'Z'; ++c) table.at[c] = kNameStart | kName;
+  set(table, " \t\n\r", kSpace);
   for (int c = 0x80; c < 0x100; ++c) table.at[c] = kNameStart | kName;
-  table.at['_'] = kNameStart | kName;
-  table.at[':'] = kNameStart | kName;
-  for (int c = '0'; c <= '9'; ++c) table.at[c] = kName;
-  table.at['-'] = kName;
-  table.at['.'] = kName;
+  set(table, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_:", kNameStart | kName);
+  set(table, "0123456789-.", kName);
   return table;
 }
 inline constexpr ByteTable kTable = make_table();

@@ -22,9 +22,9 @@ enum : std::uint8_t {
 constexpr chars::ByteTable make_text_table() {
   chars::ByteTable table{};
   for (int c = 0; c < 0x20; ++c) table.at[c] = kCheck;
-  table.at['\t'] = table.at['\n'] = table.at['\r'] = kPlain;
-  table.at['<'] = table.at['&'] = kStop;
-  table.at[']'] = kCheck;
+  chars::set(table, "\t\n\r", kPlain);
+  chars::set(table, "<&", kStop);
+  chars::set(table, "]", kCheck);
   return table;
 }
 constexpr chars::ByteTable kTextTable = make_text_table();
@@ -32,9 +32,9 @@ constexpr chars::ByteTable kTextTable = make_text_table();
 constexpr chars::ByteTable make_value_table() {
   chars::ByteTable table{};
   for (int c = 0; c < 0x20; ++c) table.at[c] = kCheck;
-  table.at['\t'] = table.at['\n'] = table.at['\r'] = kPlain;
-  table.at['<'] = table.at['&'] = kStop;
-  table.at['"'] = table.at['\''] = kCheck;
+  chars::set(table, "\t\n\r", kPlain);
+  chars::set(table, "<&", kStop);
+  chars::set(table, "\"'", kCheck);
   return table;
 }
 constexpr chars::ByteTable kValueTable = make_value_table();
