@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "support/nested_document.hpp"
 #include "zembra/extractors/security.hpp"
 #include "zembra/xml/pull_reader.hpp"
 
@@ -222,11 +223,7 @@ TEST(PullReader, FailuresAndTheEndRepeat) {
 
 TEST(PullReader, ReadsAMillionLevelsWithoutRecursion) {
   const std::size_t levels = 1'000'000;
-  std::string document;
-  document.reserve(levels * 7 + 1);
-  for (std::size_t i = 0; i < levels; ++i) document += "<a>";
-  document += "x";
-  for (std::size_t i = 0; i < levels; ++i) document += "</a>";
+  const std::string document = testing::nested_document(levels);
   ReaderOptions options;
   options.max_depth = levels;
   PullReader reader(document, options);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "support/nested_document.hpp"
 #include "zembra/extractors/security.hpp"
 #include "zembra/xml/tree.hpp"
 
@@ -250,11 +251,7 @@ TEST(XmlTree, ChargesEveryNodeAndBoundsDepth) {
 
 TEST(XmlTree, BuildsWalksAndFreesAMillionLevels) {
   const std::size_t levels = 1'000'000;
-  std::string text;
-  text.reserve(levels * 7 + 1);
-  for (std::size_t i = 0; i < levels; ++i) text += "<a>";
-  text += "x";
-  for (std::size_t i = 0; i < levels; ++i) text += "</a>";
+  const std::string text = testing::nested_document(levels);
   TreeOptions options;
   options.max_depth = levels;
   {

@@ -51,6 +51,16 @@ bool iequals_xml(std::string_view name) {
   return name.size() == 3 && (name[0] | 0x20) == 'x' && (name[1] | 0x20) == 'm' && (name[2] | 0x20) == 'l';
 }
 
+void set_event(Event& event, EventKind kind, std::size_t offset, std::size_t end, std::string_view name,
+               std::string_view text, std::span<const Attribute> attributes = {}) {
+  event.kind = kind;
+  event.offset = offset;
+  event.end = end;
+  event.name = name;
+  event.text = text;
+  event.attributes = attributes;
+}
+
 std::string describe_char(char c) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   const auto b = static_cast<unsigned char>(c);
@@ -163,12 +173,7 @@ bool PullReader::read_text(Event& event) {
     for (std::size_t k = begin; k < i; ++k)
       if (!chars::is_space(p[k])) return fail(k, "text outside the root element");
   }
-  event.kind = EventKind::Text;
-  event.offset = begin;
-  event.end = i;
-  event.name = {};
-  event.text = text_.substr(begin, i - begin);
-  event.attributes = {};
+  set_event(event, EventKind::Text, begin, i, {}, text_.substr(begin, i - begin));
   pos_ = i;
   return true;
 }
@@ -214,12 +219,7 @@ bool PullReader::read_reference(Event& event) {
   if (phase_ != Phase::Root) return fail(pos_, "entity reference outside the root element");
   const std::size_t end = scan_reference(pos_);
   if (end == 0) return false;
-  event.kind = EventKind::GeneralRef;
-  event.offset = pos_;
-  event.end = end;
-  event.name = text_.substr(pos_ + 1, end - pos_ - 2);
-  event.text = {};
-  event.attributes = {};
+  set_event(event, EventKind::GeneralRef, pos_, end, text_.substr(pos_ + 1, end - pos_ - 2), {});
   pos_ = end;
   return true;
 }
@@ -296,12 +296,7 @@ bool PullReader::read_start_tag(Event& event) {
   } else if (open_.empty()) {
     phase_ = Phase::Epilog;
   }
-  event.kind = kind;
-  event.offset = begin;
-  event.end = i;
-  event.name = name;
-  event.text = {};
-  event.attributes = attributes_;
+  set_event(event, kind, begin, i, name, {}, attributes_);
   pos_ = i;
   return true;
 }
@@ -349,12 +344,7 @@ bool PullReader::read_end_tag(Event& event) {
                            std::string(name) + ">");
   open_.pop_back();
   if (open_.empty()) phase_ = Phase::Epilog;
-  event.kind = EventKind::End;
-  event.offset = begin;
-  event.end = i;
-  event.name = name;
-  event.text = {};
-  event.attributes = {};
+  set_event(event, EventKind::End, begin, i, name, {});
   pos_ = i;
   return true;
 }
@@ -380,22 +370,14 @@ bool PullReader::read_pi(Event& event) {
   const std::size_t data_begin = i;
   while (i < close && chars::is_space(p[i])) ++i;
   if (!check_chars(data_begin, close)) return false;
-  event.offset = begin;
-  event.end = close + 2;
-  event.attributes = {};
   if (iequals_xml(target)) {
     if (target != "xml") return fail(begin, "the processing instruction target '" + std::string(target) + "' is reserved");
     if (begin != start_) return fail(begin, "the XML declaration may only stand at the start of the document");
-    const std::string_view content = text_.substr(data_begin, close - data_begin);
     if (!text_.substr(i, close - i).starts_with("version") || i == data_begin)
       return fail(begin, "malformed XML declaration");
-    event.kind = EventKind::Decl;
-    event.name = target;
-    event.text = content;
+    set_event(event, EventKind::Decl, begin, close + 2, target, text_.substr(data_begin, close - data_begin));
   } else {
-    event.kind = EventKind::PI;
-    event.name = target;
-    event.text = text_.substr(i, close - i);
+    set_event(event, EventKind::PI, begin, close + 2, target, text_.substr(i, close - i));
   }
   pos_ = close + 2;
   return true;
@@ -416,12 +398,7 @@ bool PullReader::read_comment(Event& event) {
   if (dashes == std::string_view::npos) return fail(begin, "comment is not closed");
   if (dashes + 2 >= text_.size() || text_[dashes + 2] != '>') return fail(dashes, "'--' is not allowed inside a comment");
   if (!check_chars(content, dashes)) return false;
-  event.kind = EventKind::Comment;
-  event.offset = begin;
-  event.end = dashes + 3;
-  event.name = {};
-  event.text = text_.substr(content, dashes - content);
-  event.attributes = {};
+  set_event(event, EventKind::Comment, begin, dashes + 3, {}, text_.substr(content, dashes - content));
   pos_ = dashes + 3;
   return true;
 }
@@ -433,12 +410,7 @@ bool PullReader::read_cdata(Event& event) {
   const std::size_t close = find(text_, content, "]]>");
   if (close == std::string_view::npos) return fail(begin, "CDATA section is not closed");
   if (!check_chars(content, close)) return false;
-  event.kind = EventKind::CData;
-  event.offset = begin;
-  event.end = close + 3;
-  event.name = {};
-  event.text = text_.substr(content, close - content);
-  event.attributes = {};
+  set_event(event, EventKind::CData, begin, close + 3, {}, text_.substr(content, close - content));
   pos_ = close + 3;
   return true;
 }
@@ -487,12 +459,7 @@ bool PullReader::read_doctype(Event& event) {
     }
   }
   doctype_seen_ = true;
-  event.kind = EventKind::DocType;
-  event.offset = begin;
-  event.end = i + 1;
-  event.name = text_.substr(name_begin, name_end - name_begin);
-  event.text = text_.substr(name_end, i - name_end);
-  event.attributes = {};
+  set_event(event, EventKind::DocType, begin, i + 1, text_.substr(name_begin, name_end - name_begin), text_.substr(name_end, i - name_end));
   pos_ = i + 1;
   return true;
 }
@@ -501,10 +468,7 @@ bool PullReader::finish(Event& event) {
   if (!open_.empty())
     return fail(text_.size(), "unexpected end of input: <" + std::string(open_.back().name) + "> is not closed");
   if (phase_ == Phase::Prolog) return fail(text_.size(), "no root element");
-  event.kind = EventKind::Eof;
-  event.offset = event.end = text_.size();
-  event.name = event.text = {};
-  event.attributes = {};
+  set_event(event, EventKind::Eof, text_.size(), text_.size(), {}, {});
   return true;
 }
 

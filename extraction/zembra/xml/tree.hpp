@@ -58,8 +58,12 @@ struct AttributeRecord;
 }  // namespace detail
 
 class Node;
-class ChildRange;
-class DescendantRange;
+template <class Step>
+class NodeRange;
+struct NextSibling;
+struct NextWithin;
+using ChildRange = NodeRange<NextSibling>;
+using DescendantRange = NodeRange<NextWithin>;
 
 class AttributeView {
  public:
@@ -179,17 +183,20 @@ class Node {
   std::uint32_t index_ = 0;
 };
 
-class ChildRange {
+// Iterates nodes by a step: the next sibling for children, the next node in document order
+// within a scope for descendants.
+template <class Step>
+class NodeRange {
  public:
   class iterator {
    public:
     using value_type = Node;
     using difference_type = std::ptrdiff_t;
     iterator() = default;
-    explicit iterator(Node node) : node_(node) {}
+    iterator(Node node, Step step) : node_(node), step_(step) {}
     Node operator*() const { return node_; }
     iterator& operator++() {
-      node_ = node_.next_sibling();
+      node_ = step_(node_);
       return *this;
     }
     iterator operator++(int) {
@@ -201,49 +208,27 @@ class ChildRange {
 
    private:
     Node node_;
+    Step step_;
   };
-  explicit ChildRange(Node first) : first_(first) {}
-  iterator begin() const { return iterator(first_); }
-  iterator end() const { return iterator(); }
+  NodeRange(Node first, Step step) : first_(first), step_(step) {}
+  iterator begin() const { return iterator(first_, step_); }
+  iterator end() const { return iterator(Node(), step_); }
 
  private:
   Node first_;
+  Step step_;
 };
 
-class DescendantRange {
- public:
-  class iterator {
-   public:
-    using value_type = Node;
-    using difference_type = std::ptrdiff_t;
-    iterator() = default;
-    iterator(Node node, Node scope) : node_(node), scope_(scope) {}
-    Node operator*() const { return node_; }
-    iterator& operator++() {
-      node_ = node_.next_in(scope_);
-      return *this;
-    }
-    iterator operator++(int) {
-      iterator copy = *this;
-      ++*this;
-      return copy;
-    }
-    bool operator==(const iterator& other) const { return node_ == other.node_; }
-
-   private:
-    Node node_;
-    Node scope_;
-  };
-  explicit DescendantRange(Node scope) : scope_(scope) {}
-  iterator begin() const { return iterator(scope_, scope_); }
-  iterator end() const { return iterator(Node(), scope_); }
-
- private:
-  Node scope_;
+struct NextSibling {
+  Node operator()(Node node) const { return node.next_sibling(); }
+};
+struct NextWithin {
+  Node scope;
+  Node operator()(Node node) const { return node.next_in(scope); }
 };
 
-inline ChildRange Node::children() const { return ChildRange(first_child()); }
-inline DescendantRange Node::descendants() const { return DescendantRange(*this); }
+inline ChildRange Node::children() const { return ChildRange(first_child(), NextSibling()); }
+inline DescendantRange Node::descendants() const { return DescendantRange(*this, NextWithin{*this}); }
 
 class Document {
  public:
