@@ -10,6 +10,7 @@
 #include "zembra/utils/whitespace.hpp"
 #include "zembra/utils/xml_utils.hpp"
 #include "zembra/xml/pull_reader.hpp"
+#include "zembra/utils/utf8.hpp"
 #include "zembra/xml/text_input.hpp"
 
 namespace {
@@ -66,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_reader(input);
   check_entity_reader(input);
   if (Result<xml::XmlText> text = xml::prepare_xml_text(input); text.ok()) {
-    if (xml::find_invalid_utf8(text->text()) != std::string_view::npos) __builtin_trap();
+    if (utils::find_invalid_utf8(text->text()) != std::string_view::npos) __builtin_trap();
     check_reader(text->text());
   }
   const utils::CowText stripped = utils::xml_utils::strip_doctype(input);

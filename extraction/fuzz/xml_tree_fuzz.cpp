@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "zembra/utils/utf8.hpp"
 #include "zembra/xml/text_input.hpp"
 #include "zembra/xml/tree.hpp"
 
@@ -24,14 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ++nodes;
     const Span span = node.span();
     if (span.begin > span.end || span.end > source.size()) __builtin_trap();
-    if (find_invalid_utf8(node.text()) != std::string_view::npos) __builtin_trap();
+    if (zembra::utils::find_invalid_utf8(node.text()) != std::string_view::npos) __builtin_trap();
     if (node.is_element()) {
       const std::string_view slice = node.source();
       if (slice.size() < 3 || slice.front() != '<' || slice.back() != '>') __builtin_trap();
       if (slice.substr(1, node.qname().size()) != node.qname()) __builtin_trap();
       if (node.local_name().empty() || node.local_name().find(':') != std::string_view::npos) __builtin_trap();
       for (const AttributeView attribute : node.attributes()) {
-        if (find_invalid_utf8(attribute.value()) != std::string_view::npos) __builtin_trap();
+        if (zembra::utils::find_invalid_utf8(attribute.value()) != std::string_view::npos) __builtin_trap();
         if (!attribute.prefix().empty() && attribute.namespace_uri().empty()) __builtin_trap();
       }
       const Node parent = node.parent();

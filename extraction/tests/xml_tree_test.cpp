@@ -174,7 +174,8 @@ TEST(XmlTree, RefusesWhatXmlWithoutADtdDoesNotAllow) {
       {"<r>\xF4\x90\x80\x80</r>", "invalid UTF-8"},
       {"\xFF\xFE<\0r\0>\0\x00\xD8<\0/\0r\0>\0"sv, "the text is not valid UTF-16LE"},
       {"<?xml version='1.0' encoding='UTF-16'?><r/>", "the XML declaration names UTF-16 but the text is not in UTF-16"},
-      {"<?xml version='1.0' encoding='Shift_JIS'?><r/>", "unsupported XML encoding 'Shift_JIS'"},
+      {"<?xml version='1.0' encoding='Shift_JIS'?><r>\x82</r>", "the text is not valid Shift_JIS"},
+      {"<?xml version='1.0' encoding='klingon'?><r/>", "unknown XML encoding 'klingon'"},
       {"<r></s>", "mismatched end tag"},
   };
   for (const Row& row : rows) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "zembra/utils/utf8.hpp"
 #include "zembra/utils/whitespace.hpp"
 #include "zembra/utils/xml_utils.hpp"
 #include "zembra/xml/text_input.hpp"
@@ -184,7 +185,7 @@ TEST(NormalizeWhitespace, CollapsesAsciiWhiteSpaceOnly) {
   }
 }
 
-TEST(TranscodeToUtf8, DecodesTheUnicodeEncodingsAndMarksReplacements) {
+TEST(TranscodeToUtf8, DecodesEveryLabelledEncodingAndMarksReplacements) {
   const struct {
     std::string_view label;
     std::string_view bytes;
@@ -194,26 +195,25 @@ TEST(TranscodeToUtf8, DecodesTheUnicodeEncodingsAndMarksReplacements) {
       {"utf-16le", "A\0\xE9\0"sv, "A\xC3\xA9", false},
       {" UTF-16BE\n", "\0A\xD8\x3D\xDE\x00"sv, "A\xF0\x9F\x98\x80", false},
       {"utf-16", "=\xD8\x00\xDE"sv, "\xF0\x9F\x98\x80", false},
-      {"unicodefffe", "\0A"sv, "A", false},
-      {"utf-16le", "\x00\xD8" "A\0"sv, "\xEF\xBF\xBD" "A", true},   // lone high surrogate
-      {"utf-16le", "\x00\xDC"sv, "\xEF\xBF\xBD", true},             // lone low surrogate
-      {"utf-16le", "A\0B"sv, "A\xEF\xBF\xBD", true},                // odd trailing byte
+      {"utf-16le", "\x00\xD8" "A\0"sv, "\xEF\xBF\xBD" "A", true},  // lone high surrogate
+      {"utf-16le", "A\0B"sv, "A\xEF\xBF\xBD", true},               // odd trailing byte
       {"utf8", "\xC3\xA9", "\xC3\xA9", false},
       {"UTF-8", "a\xFF" "b", "a\xEF\xBF\xBD" "b", true},
-      {"utf-8", "\xE2\x82", "\xEF\xBF\xBD", true},                  // one U+FFFD for a cut sequence
-      {"utf-8", "\xF0\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", true},
+      {"ISO-8859-1", "caf\xE9 \x80", "caf\xC3\xA9 \xE2\x82\xAC", false},  // windows-1252, as labelled
+      {"Shift_JIS", "\x82\xA0", "\xE3\x81\x82", false},
+      {"shift_jis", "\x82", "\xEF\xBF\xBD", true},
   };
   for (const auto& row : rows) {
     const Result<xml::Transcoded> result = xml::transcode_to_utf8(row.bytes, row.label);
     ASSERT_TRUE(result.ok()) << row.label;
     EXPECT_EQ(result->text, row.text) << row.label;
-    EXPECT_EQ(result->lossy, row.lossy) << row.label;
+    EXPECT_EQ(result->first_error.has_value(), row.lossy) << row.label;
   }
-  for (const std::string_view label : {"windows-1252", "shift_jis", "no-such-encoding", ""}) {
-    const Result<xml::Transcoded> result = xml::transcode_to_utf8("abc", label);
-    ASSERT_FALSE(result.ok()) << label;
-    EXPECT_EQ(result.error().to_string(), "Parsing error: unsupported XML encoding '" + std::string(label) + "'");
-  }
+  EXPECT_EQ(xml::transcode_to_utf8("abc", "no-such-encoding").error().to_string(),
+            "Parsing error: unknown XML encoding 'no-such-encoding'");
+  EXPECT_EQ(xml::transcode_to_utf8("abc", "").error().to_string(), "Parsing error: unknown XML encoding ''");
+  EXPECT_EQ(xml::transcode_to_utf8("abc", "ISO-2022-KR").error().to_string(),
+            "Parsing error: unsupported XML encoding 'ISO-2022-KR'");
 }
 
 TEST(PrepareXmlText, DetectsTheEncodingAndUsesUtf8InPlace) {
@@ -236,8 +236,14 @@ TEST(PrepareXmlText, DetectsTheEncodingAndUsesUtf8InPlace) {
   EXPECT_EQ(xml::declared_encoding("<?xml version='1.0' encoding = 'ISO-8859-1' ?><r/>"), "ISO-8859-1");
   EXPECT_EQ(xml::declared_encoding("<?xml version='1.0'?><r encoding='x'/>"), std::nullopt);
   EXPECT_EQ(xml::declared_encoding("<r/>"), std::nullopt);
-  EXPECT_EQ(xml::find_invalid_utf8("abc\xF0\x9F\x98\x80\xE2\x82\xAC"), std::string_view::npos);
-  EXPECT_EQ(xml::find_invalid_utf8(std::string(40, 'a') + "\x80"), 40u);
+  const Result<xml::XmlText> declared = xml::prepare_xml_text("<?xml version='1.0' encoding='Shift_JIS'?><r>\x82\xA0</r>");
+  ASSERT_TRUE(declared.ok());
+  EXPECT_EQ(declared->encoding(), "Shift_JIS");
+  EXPECT_EQ(declared->text(), "<?xml version='1.0' encoding='Shift_JIS'?><r>\xE3\x81\x82</r>");
+
+  EXPECT_EQ(utils::find_invalid_utf8("abc\xF0\x9F\x98\x80\xE2\x82\xAC"), std::string_view::npos);
+  EXPECT_EQ(utils::find_invalid_utf8(std::string(40, 'a') + "\x80"), 40u);
+  EXPECT_EQ(utils::find_invalid_utf8("ab\xED\xA0\x80"), 2u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "zembra/utils/utf8.hpp"
 
 #include <cstdint>
+#include <cstring>
 
 namespace zembra::utils {
 
@@ -49,19 +50,29 @@ void append_utf8(std::string& out, char32_t code) {
   }
 }
 
-bool is_valid_utf8(std::string_view text) {
+std::size_t find_invalid_utf8(std::string_view text) {
+  const std::size_t n = text.size();
   std::size_t i = 0;
-  while (i < text.size()) {
+  while (i < n) {
     // Runs of ASCII are the common case.
     if (static_cast<std::uint8_t>(text[i]) < 0x80) {
-      ++i;
+      while (i + 16 <= n) {
+        std::uint64_t a, b;
+        std::memcpy(&a, text.data() + i, 8);
+        std::memcpy(&b, text.data() + i + 8, 8);
+        if ((a | b) & 0x8080'8080'8080'8080ull) break;
+        i += 16;
+      }
+      while (i < n && static_cast<std::uint8_t>(text[i]) < 0x80) ++i;
       continue;
     }
     const std::size_t length = utf8_sequence_length(text.substr(i));
-    if (length == 0) return false;
+    if (length == 0) return i;
     i += length;
   }
-  return true;
+  return std::string_view::npos;
 }
+
+bool is_valid_utf8(std::string_view text) { return find_invalid_utf8(text) == std::string_view::npos; }
 
 }  // namespace zembra::utils

@@ -1,6 +1,6 @@
 #pragma once
 
-// UTF-8 checks shared by the codec and the configuration writers.
+// UTF-8 checks shared by the codec, the configuration writers and the XML reader.
 
 #include <cstddef>
 #include <string>
@@ -10,6 +10,10 @@ namespace zembra::utils {
 
 // True when `text` is well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
 bool is_valid_utf8(std::string_view text);
+
+// The offset of the first byte of `text` that does not begin a well-formed sequence, or npos when
+// the whole text is well-formed. Runs of ASCII are checked 16 bytes at a time.
+std::size_t find_invalid_utf8(std::string_view text);
 
 // The length of the well-formed UTF-8 sequence starting at `text[0]`, or 0 when none starts there.
 std::size_t utf8_sequence_length(std::string_view text);

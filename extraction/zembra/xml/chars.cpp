@@ -1,5 +1,7 @@
 #include "zembra/xml/chars.hpp"
 
+#include "zembra/utils/utf8.hpp"
+
 namespace zembra::xml {
 
 std::optional<char32_t> decode_char_ref(std::string_view name) {
@@ -52,7 +54,7 @@ bool append_reference(std::string& out, std::string_view name) {
   if (!name.empty() && name[0] == '#') {
     const std::optional<char32_t> c = decode_char_ref(name);
     if (!c) return false;
-    append_utf8(out, *c);
+    utils::append_utf8(out, *c);
     return true;
   }
   const std::string_view text = predefined_entity(name);
@@ -95,24 +97,6 @@ std::size_t append_attribute_value(std::string& out, std::string_view raw) {
     }
   }
   return std::string_view::npos;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
 }
 
 bool is_name(std::string_view name) {

@@ -80,9 +80,6 @@ bool attribute_needs_decoding(std::string_view raw);
 // reference that cannot be resolved.
 std::size_t append_attribute_value(std::string& out, std::string_view raw);
 
-// Appends the UTF-8 form of a Unicode scalar value.
-void append_utf8(std::string& out, char32_t c);
-
 // True when the name is an XML name by the ASCII rules above (non-empty, a name-start byte, then
 // name bytes).
 bool is_name(std::string_view name);
