@@ -228,17 +228,15 @@ bool PullReader::read_start_tag(Event& event) {
   const char* p = text_.data();
   const std::size_t n = text_.size();
   const std::size_t begin = pos_;
-  std::size_t i = pos_ + 1;
-  if (!chars::is_name_start(p[i])) return fail(i, "expected an element name after '<'");
-  ++i;
-  while (i < n && chars::is_name(p[i])) ++i;
+  std::size_t i = name_end(pos_ + 1);
+  if (i == begin + 1) return fail(i, "expected an element name after '<'");
   const std::string_view name = text_.substr(begin + 1, i - begin - 1);
   if (phase_ == Phase::Epilog) return fail(begin, "content after the root element");
   attributes_.clear();
   EventKind kind;
   for (;;) {
     const std::size_t space = i;
-    while (i < n && chars::is_space(p[i])) ++i;
+    i = skip_space(i);
     if (i >= n) return fail(i, "unexpected end of input inside a start tag");
     if (p[i] == '>') {
       ++i;
@@ -254,15 +252,12 @@ bool PullReader::read_start_tag(Event& event) {
       return fail(i, "expected '>' after '/' in a start tag");
     }
     if (i == space) return fail(i, "expected white space before an attribute");
-    if (!chars::is_name_start(p[i])) return fail(i, "expected an attribute name");
     const std::size_t name_begin = i;
-    ++i;
-    while (i < n && chars::is_name(p[i])) ++i;
-    const std::size_t name_end = i;
-    while (i < n && chars::is_space(p[i])) ++i;
+    const std::size_t name_stop = name_end(i);
+    if (name_stop == name_begin) return fail(i, "expected an attribute name");
+    i = skip_space(name_stop);
     if (i >= n || p[i] != '=') return fail(i, "expected '=' after an attribute name");
-    ++i;
-    while (i < n && chars::is_space(p[i])) ++i;
+    i = skip_space(i + 1);
     if (i >= n || (p[i] != '"' && p[i] != '\'')) return fail(i, "expected a quoted attribute value");
     const char quote = p[i];
     const std::size_t value_begin = ++i;
@@ -282,7 +277,7 @@ bool PullReader::read_start_tag(Event& event) {
         return fail(i, describe_char(c));
       }
     }
-    attributes_.push_back(Attribute{text_.substr(name_begin, name_end - name_begin),
+    attributes_.push_back(Attribute{text_.substr(name_begin, name_stop - name_begin),
                                     text_.substr(value_begin, i - value_begin), name_begin});
     ++i;
   }
@@ -330,12 +325,10 @@ bool PullReader::read_end_tag(Event& event) {
   const char* p = text_.data();
   const std::size_t n = text_.size();
   const std::size_t begin = pos_;
-  std::size_t i = pos_ + 2;
-  if (i >= n || !chars::is_name_start(p[i])) return fail(i, "expected an element name after '</'");
-  ++i;
-  while (i < n && chars::is_name(p[i])) ++i;
+  std::size_t i = name_end(pos_ + 2);
+  if (i == begin + 2) return fail(i, "expected an element name after '</'");
   const std::string_view name = text_.substr(begin + 2, i - begin - 2);
-  while (i < n && chars::is_space(p[i])) ++i;
+  i = skip_space(i);
   if (i >= n || p[i] != '>') return fail(i, "expected '>' to close an end tag");
   ++i;
   if (open_.empty()) return fail(begin, "end tag </" + std::string(name) + "> without a start tag");
@@ -349,6 +342,19 @@ bool PullReader::read_end_tag(Event& event) {
   return true;
 }
 
+std::size_t PullReader::name_end(std::size_t at) const {
+  const std::size_t n = text_.size();
+  if (at >= n || !chars::is_name_start(text_[at])) return at;
+  ++at;
+  while (at < n && chars::is_name(text_[at])) ++at;
+  return at;
+}
+
+std::size_t PullReader::skip_space(std::size_t at) const {
+  while (at < text_.size() && chars::is_space(text_[at])) ++at;
+  return at;
+}
+
 bool PullReader::check_chars(std::size_t begin, std::size_t end) {
   for (std::size_t i = begin; i < end; ++i)
     if (chars::is_forbidden(text_[i])) return fail(i, describe_char(text_[i]));
@@ -357,12 +363,9 @@ bool PullReader::check_chars(std::size_t begin, std::size_t end) {
 
 bool PullReader::read_pi(Event& event) {
   const char* p = text_.data();
-  const std::size_t n = text_.size();
   const std::size_t begin = pos_;
-  std::size_t i = pos_ + 2;
-  if (i >= n || !chars::is_name_start(p[i])) return fail(i, "expected a processing instruction target");
-  ++i;
-  while (i < n && chars::is_name(p[i])) ++i;
+  std::size_t i = name_end(pos_ + 2);
+  if (i == begin + 2) return fail(i, "expected a processing instruction target");
   const std::string_view target = text_.substr(begin + 2, i - begin - 2);
   const std::size_t close = find(text_, i, "?>");
   if (close == std::string_view::npos) return fail(begin, "processing instruction is not closed");
@@ -422,11 +425,10 @@ bool PullReader::read_doctype(Event& event) {
   if (phase_ != Phase::Prolog || doctype_seen_) return fail(begin, "DOCTYPE declaration after the prolog");
   std::size_t i = begin + 9;
   if (i >= n || !chars::is_space(p[i])) return fail(i, "expected white space after '<!DOCTYPE'");
-  while (i < n && chars::is_space(p[i])) ++i;
-  if (i >= n || !chars::is_name_start(p[i])) return fail(i, "expected a name in the DOCTYPE declaration");
-  const std::size_t name_begin = i;
-  while (i < n && chars::is_name(p[i])) ++i;
-  const std::size_t name_end = i;
+  const std::size_t name_begin = skip_space(i);
+  const std::size_t name_stop = name_end(name_begin);
+  if (name_stop == name_begin) return fail(name_begin, "expected a name in the DOCTYPE declaration");
+  i = name_stop;
   // Find the closing '>' without interpreting anything: skip quoted literals, and comments and
   // processing instructions of the internal subset, since each may hold '>' or brackets.
   std::size_t subset_depth = 0;
@@ -459,7 +461,7 @@ bool PullReader::read_doctype(Event& event) {
     }
   }
   doctype_seen_ = true;
-  set_event(event, EventKind::DocType, begin, i + 1, text_.substr(name_begin, name_end - name_begin), text_.substr(name_end, i - name_end));
+  set_event(event, EventKind::DocType, begin, i + 1, text_.substr(name_begin, name_stop - name_begin), text_.substr(name_stop, i - name_stop));
   pos_ = i + 1;
   return true;
 }

@@ -125,6 +125,9 @@ class PullReader {
   bool check_duplicate_attributes();
   // Scans "&...;" starting at `at`; returns the offset past ";" or 0 after failing.
   std::size_t scan_reference(std::size_t at);
+  // The end of the name that begins at `at`, or `at` when none begins there.
+  std::size_t name_end(std::size_t at) const;
+  std::size_t skip_space(std::size_t at) const;
   bool check_chars(std::size_t begin, std::size_t end);
   bool fail(std::size_t offset, std::string_view what);
   bool fail_with(ZembraError error);
