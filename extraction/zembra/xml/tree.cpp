@@ -198,8 +198,10 @@ class TreeBuilder {
 };
 
 Status TreeBuilder::add_node(NodeKind kind, std::size_t offset, std::uint32_t& index) {
-  if (tree_.nodes.size() >= options_.max_nodes)
-    return error_at(offset, "the document has more than " + std::to_string(options_.max_nodes) + " nodes");
+  // The last index is the tree's "no node".
+  const std::uint64_t max_nodes = std::min<std::uint64_t>(options_.max_nodes, kNone - 1);
+  if (tree_.nodes.size() >= max_nodes)
+    return error_at(offset, "the document has more than " + std::to_string(max_nodes) + " nodes");
   ZEMBRA_TRY_VOID(budget_.charge());
   index = tree_.nodes.size();
   NodeRecord& record = tree_.nodes.emplace_back();
