@@ -1,5 +1,6 @@
 #include "zembra/xml/chars.hpp"
 
+#include "zembra/utils/text.hpp"
 #include "zembra/utils/utf8.hpp"
 
 namespace zembra::xml {
@@ -11,17 +12,9 @@ std::optional<char32_t> decode_char_ref(std::string_view name) {
   if (digits.empty()) return std::nullopt;
   std::uint32_t value = 0;
   for (char c : digits) {
-    std::uint32_t digit;
-    if (c >= '0' && c <= '9') {
-      digit = static_cast<std::uint32_t>(c - '0');
-    } else if (hex && c >= 'a' && c <= 'f') {
-      digit = static_cast<std::uint32_t>(c - 'a' + 10);
-    } else if (hex && c >= 'A' && c <= 'F') {
-      digit = static_cast<std::uint32_t>(c - 'A' + 10);
-    } else {
-      return std::nullopt;
-    }
-    value = value * (hex ? 16 : 10) + digit;
+    const int digit = utils::hex_digit_value(c);
+    if (digit < 0 || (!hex && digit > 9)) return std::nullopt;
+    value = value * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);
     // Leading zeros are allowed, so the digit count says nothing; stop as soon as the value
     // leaves the code space.
     if (value > 0x10FFFF) return std::nullopt;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "zembra/utils/text.hpp"
 #include "zembra/xml/chars.hpp"
 
 namespace zembra::xml {
@@ -43,9 +44,6 @@ std::size_t find(std::string_view text, std::size_t from, std::string_view what)
   if (from >= text.size()) return std::string_view::npos;
   return text.find(what, from);
 }
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_hex_letter(char c) { return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 bool iequals_xml(std::string_view name) {
   return name.size() == 3 && (name[0] | 0x20) == 'x' && (name[1] | 0x20) == 'm' && (name[2] | 0x20) == 'l';
@@ -191,7 +189,7 @@ std::size_t PullReader::scan_reference(std::size_t at) {
     const bool hex = i < n && p[i] == 'x';
     if (hex) ++i;
     const std::size_t digits = i;
-    while (i < stop && (is_digit(p[i]) || (hex && is_hex_letter(p[i])))) ++i;
+    while (i < stop && (hex ? utils::hex_digit_value(p[i]) >= 0 : p[i] >= '0' && p[i] <= '9')) ++i;
     if (i == digits) {
       fail(at, "malformed character reference");
       return 0;
