@@ -63,10 +63,10 @@ std::string resolve_general_ref(std::string_view name) {
   return out;
 }
 
-CowText strip_doctype(std::string_view text) {
+std::optional<std::string_view> doctype_declaration(std::string_view text) {
   static constexpr std::string_view kOpen = "<!DOCTYPE";
   const std::size_t begin = text.find(kOpen);
-  if (begin == std::string_view::npos) return CowText::borrowed(text);
+  if (begin == std::string_view::npos) return std::nullopt;
   std::size_t depth = 0;
   for (std::size_t i = begin + kOpen.size(); i < text.size(); ++i) {
     const char c = text[i];
@@ -75,14 +75,22 @@ CowText strip_doctype(std::string_view text) {
     } else if (c == ']') {
       if (depth > 0) --depth;
     } else if (c == '>' && depth == 0) {
-      std::string out;
-      out.reserve(text.size() - (i + 1 - begin));
-      out.append(text.substr(0, begin));
-      out.append(text.substr(i + 1));
-      return CowText::owned(std::move(out));
+      return text.substr(begin, i - begin);
     }
   }
-  return CowText::borrowed(text);
+  return std::nullopt;
+}
+
+CowText strip_doctype(std::string_view text) {
+  const std::optional<std::string_view> declaration = doctype_declaration(text);
+  if (!declaration) return CowText::borrowed(text);
+  const std::size_t begin = static_cast<std::size_t>(declaration->data() - text.data());
+  const std::size_t end = begin + declaration->size() + 1;  // past its ">"
+  std::string out;
+  out.reserve(text.size() - (end - begin));
+  out.append(text.substr(0, begin));
+  out.append(text.substr(end));
+  return CowText::owned(std::move(out));
 }
 
 }  // namespace zembra::utils::xml_utils

@@ -41,6 +41,11 @@ class EntityReader {
 // empty text.
 std::string resolve_general_ref(std::string_view name);
 
+// The first DOCTYPE declaration: from "<!DOCTYPE" (case-sensitive) up to, not including, the ">"
+// that closes it outside any internal subset ("[...]"). Nothing when there is none or it is not
+// closed. Quotes are not looked at, so a ">" in a literal outside the subset ends it.
+std::optional<std::string_view> doctype_declaration(std::string_view text);
+
 // The text without its first DOCTYPE declaration (internal subset included), or the input
 // itself when there is none or it is not closed.
 CowText strip_doctype(std::string_view text);

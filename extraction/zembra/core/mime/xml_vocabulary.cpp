@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "zembra/utils/xml_utils.hpp"
+
 namespace zembra::core::mime {
 namespace {
 
@@ -34,20 +36,7 @@ std::optional<std::string_view> root_namespace(std::string_view tag) {
 }  // namespace
 
 std::optional<std::string_view> declaration_of(std::string_view text) {
-  const std::size_t start = text.find(kDoctype);
-  if (start == std::string_view::npos) return std::nullopt;
-  std::size_t depth = 0;
-  for (std::size_t i = start + kDoctype.size(); i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '[') {
-      ++depth;
-    } else if (c == ']') {
-      if (depth > 0) --depth;
-    } else if (c == '>' && depth == 0) {
-      return text.substr(start, i - start);
-    }
-  }
-  return std::nullopt;
+  return utils::xml_utils::doctype_declaration(text);
 }
 
 std::optional<std::string_view> xml_vocabulary(std::string_view text) {
