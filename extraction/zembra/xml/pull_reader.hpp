@@ -9,6 +9,7 @@
 // The reader checks well-formedness as it goes: names and tag syntax, quoted attribute values,
 // duplicate attributes, end tags against the open element, one root element, no text outside
 // it, no control characters, no "--" in comments, and a well-formed reference after every "&".
+// Names are checked for their ASCII structure; any byte from 0x80 up counts as a name character.
 // A DOCTYPE declaration is reported as an event and skipped over; nothing in it is ever
 // processed, so no entity it declares can expand.
 //
