@@ -66,18 +66,24 @@ TEST_F(DocumentTasksTest, CancellationWakesTheWaitingTask) {
   ASSERT_TRUE(reserved.has_value());
   std::atomic<bool> waiting{false};
   std::atomic<bool> saw_cancel{false};
+  std::atomic<bool> may_return{false};
   std::thread worker([&, reserved = std::move(*reserved)]() mutable {
     (void)run_reserved_document_task(std::move(reserved), [&]() -> Result<void> {
       waiting = true;
       current_signal()->wait();
       saw_cancel = true;
+      // The task stays registered until its work returns; hold it there so that the second
+      // cancellation below meets a running task, not a finished one.
+      while (!may_return) std::this_thread::yield();
       return fail("document_generation_canceled", "The task was canceled.");
     });
   });
   while (!waiting) std::this_thread::yield();
   EXPECT_FALSE(registry_.is_document_task_canceled("doc-a"));
   ASSERT_TRUE(registry_.cancel_document_task("doc-a").has_value());
+  while (!saw_cancel) std::this_thread::yield();
   EXPECT_TRUE(registry_.cancel_document_task("doc-a").has_value()) << "cancelling twice is harmless";
+  may_return = true;
   worker.join();
   EXPECT_TRUE(saw_cancel);
   EXPECT_FALSE(registry_.is_document_task_active("doc-a"));
