@@ -7,17 +7,7 @@
 namespace zembra::utils {
 namespace {
 
-// The code point of the valid sequence of `length` bytes at the start of `text`.
-char32_t decode(std::string_view text, std::size_t length) {
-  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
-  switch (length) {
-    case 1: return byte(0);
-    case 2: return ((byte(0) & 0x1Fu) << 6) | (byte(1) & 0x3Fu);
-    case 3: return ((byte(0) & 0x0Fu) << 12) | ((byte(1) & 0x3Fu) << 6) | (byte(2) & 0x3Fu);
-    default:
-      return ((byte(0) & 0x07u) << 18) | ((byte(1) & 0x3Fu) << 12) | ((byte(2) & 0x3Fu) << 6) | (byte(3) & 0x3Fu);
-  }
-}
+char32_t decode(std::string_view text, std::size_t length) { return decode_utf8_sequence(text, length); }
 
 }  // namespace
 
@@ -45,7 +35,10 @@ bool contains_unicode_white_space(std::string_view text) {
 }
 
 std::string_view trim_unicode_white_space(std::string_view text) {
-  text = trim_leading_unicode_white_space(text);
+  return trim_trailing_unicode_white_space(trim_leading_unicode_white_space(text));
+}
+
+std::string_view trim_trailing_unicode_white_space(std::string_view text) {
   while (!text.empty()) {
     // The last sequence starts at the last byte that is not a continuation byte.
     std::size_t start = text.size() - 1;

@@ -21,6 +21,7 @@ bool is_unicode_white_space(char32_t code_point);
 // never white space.
 std::string_view trim_unicode_white_space(std::string_view text);
 std::string_view trim_leading_unicode_white_space(std::string_view text);
+std::string_view trim_trailing_unicode_white_space(std::string_view text);
 
 // True when `text` holds a character of the White_Space property.
 bool contains_unicode_white_space(std::string_view text);

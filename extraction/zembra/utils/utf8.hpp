@@ -18,6 +18,10 @@ std::size_t find_invalid_utf8(std::string_view text);
 // The length of the well-formed UTF-8 sequence starting at `text[0]`, or 0 when none starts there.
 std::size_t utf8_sequence_length(std::string_view text);
 
+// The code point of the well-formed sequence of `length` bytes (utf8_sequence_length) at the start
+// of `text`.
+char32_t decode_utf8_sequence(std::string_view text, std::size_t length);
+
 // Appends the UTF-8 form of `code_point` (at most U+10FFFF; callers replace surrogates first).
 void append_utf8(std::string& out, char32_t code_point);
 
