@@ -79,7 +79,7 @@ bool has_element_child(xml::Node node) {
   return false;
 }
 
-Result<std::string> convert_matrix(xml::Node node, SecurityBudget& budget) {
+[[gnu::noinline]] Result<std::string> convert_matrix(xml::Node node, SecurityBudget& budget) {
   std::vector<std::string> rows;
   for (const xml::Node row : node.children()) {
     if (!row.is_element()) continue;
@@ -92,7 +92,7 @@ Result<std::string> convert_matrix(xml::Node node, SecurityBudget& budget) {
   return "\\begin{pmatrix}" + joined(rows, " \\\\ ") + "\\end{pmatrix}";
 }
 
-Result<std::string> convert_piecewise(xml::Node node, SecurityBudget& budget) {
+[[gnu::noinline]] Result<std::string> convert_piecewise(xml::Node node, SecurityBudget& budget) {
   std::vector<std::string> pieces;
   for (const xml::Node piece : node.children()) {
     if (!piece.is_element()) continue;
@@ -105,72 +105,45 @@ Result<std::string> convert_piecewise(xml::Node node, SecurityBudget& budget) {
   return "\\begin{cases}" + joined(pieces, " \\\\ ") + "\\end{cases}";
 }
 
-Result<std::string> convert_by_name(xml::Node node, SecurityBudget& budget) {
-  if (!node.is_element() || node.local_name().empty()) return std::string();
-  const std::string name = lower_local_name(node);
-  if (name == "ci" || name == "cn" || name == "csymbol") {
-    const std::string text = ZEMBRA_TRY(collect_text(node, budget));
-    std::string out;
-    math_symbols::render_run_text(utils::trim_unicode_white_space(text), out);
-    return out;
-  }
-  if (name == "pi") return std::string("\\pi");
-  if (name == "infinity") return std::string("\\infty");
-  if (name == "emptyset") return std::string("\\emptyset");
-  if (name == "imaginaryi") return std::string("i");
-  if (name == "exponentiale") return std::string("e");
-  if (name == "true") return std::string("\\text{true}");
-  if (name == "false") return std::string("\\text{false}");
-  if (name == "apply") return convert_apply(node, budget);
-  if (name == "set") return "\\{" + joined(ZEMBRA_TRY(convert_element_children(node, budget)), ", ") + "\\}";
-  if (name == "list")
-    return "\\left(" + joined(ZEMBRA_TRY(convert_element_children(node, budget)), ", ") + "\\right)";
-  if (name == "matrix" || name == "vector") return convert_matrix(node, budget);
-  if (name == "piecewise") return convert_piecewise(node, budget);
-  const std::string text = ZEMBRA_TRY(collect_text(node, budget));
-  return std::string(utils::trim_unicode_white_space(text));
-}
-
-}  // namespace
-
-Result<std::string> convert_content_node(xml::Node node, SecurityBudget& budget) {
-  ZEMBRA_TRY_VOID(budget.step_iteration());
-  // Content markup nests through this function; the depth is charged as the presentation reader
-  // charges it, so deep content cannot exhaust the stack.
-  ZEMBRA_TRY_VOID(budget.step_in());
-  auto converted = convert_by_name(node, budget);
-  budget.step_out();
-  return converted;
-}
-
-Result<std::string> convert_apply(xml::Node apply, SecurityBudget& budget) {
-  ZEMBRA_TRY_VOID(budget.step_iteration());
+struct ApplyParts {
   xml::Node op;
-  std::vector<xml::Node> argument_nodes;
+  std::string name;  // the operator's local name, lowered
+  std::vector<xml::Node> arguments;
   xml::Node bvar, degree, uplimit, lowlimit;
+};
+
+// The operator (the first element child), the qualifiers by slot (a later one replaces an
+// earlier one) and the arguments.
+[[gnu::noinline]] ApplyParts gather(xml::Node apply) {
+  ApplyParts parts;
   for (const xml::Node child : apply.children()) {
     if (!child.is_element()) continue;
-    if (!op) {
-      op = child;
+    if (!parts.op) {
+      parts.op = child;
+      parts.name = lower_local_name(child);
       continue;
     }
     const std::string name = lower_local_name(child);
-    if (name == "bvar") bvar = child;
-    else if (name == "degree") degree = child;
-    else if (name == "uplimit") uplimit = child;
-    else if (name == "lowlimit" || name == "condition") lowlimit = child;
-    else argument_nodes.push_back(child);
+    if (name == "bvar") parts.bvar = child;
+    else if (name == "degree") parts.degree = child;
+    else if (name == "uplimit") parts.uplimit = child;
+    else if (name == "lowlimit" || name == "condition") parts.lowlimit = child;
+    else parts.arguments.push_back(child);
   }
-  if (!op) return std::string();
-  const std::string name = lower_local_name(op);
+  return parts;
+}
 
-  std::vector<std::string> args;
-  for (const xml::Node node : argument_nodes) args.push_back(ZEMBRA_TRY(convert_content_node(node, budget)));
-  const auto qualifier = [&](xml::Node node) -> Result<std::string> {
-    if (!node) return std::string();
-    return joined(ZEMBRA_TRY(convert_element_children(node, budget)), "");
-  };
+[[gnu::noinline]] Result<std::string> qualifier_text(xml::Node node, SecurityBudget& budget) {
+  if (!node) return std::string();
+  return joined(ZEMBRA_TRY(convert_element_children(node, budget)), "");
+}
 
+struct Qualifiers {
+  std::string degree, variable, lower, upper;
+};
+
+[[gnu::noinline]] std::string write_application(const std::string& name, const std::vector<std::string>& args,
+                                                const Qualifiers& q) {
   if (const auto infix = look_up(kInfix, name)) {
     if (name == "minus" && args.size() == 1) return "-" + args[0];
     return joined(args, *infix);
@@ -180,29 +153,24 @@ Result<std::string> convert_apply(xml::Node apply, SecurityBudget& budget) {
   if (name == "power" && args.size() == 2) return args[0] + "^{" + args[1] + "}";
   if (name == "root") {
     const std::string radicand = args.empty() ? std::string() : args[0];
-    const std::string index = ZEMBRA_TRY(qualifier(degree));
-    if (index.empty() || index == "2") return "\\sqrt{" + radicand + "}";
-    return "\\sqrt[" + index + "]{" + radicand + "}";
+    if (q.degree.empty() || q.degree == "2") return "\\sqrt{" + radicand + "}";
+    return "\\sqrt[" + q.degree + "]{" + radicand + "}";
   }
   if (name == "diff") {
-    const std::string variable = ZEMBRA_TRY(qualifier(bvar));
     const std::string body = joined(args, "");
-    if (variable.empty()) return "\\frac{d}{dx}" + body;
-    return "\\frac{d}{d" + variable + "}" + body;
+    if (q.variable.empty()) return "\\frac{d}{dx}" + body;
+    return "\\frac{d}{d" + q.variable + "}" + body;
   }
   if (name == "sum" || name == "int" || name == "product") {
     std::string out = name == "sum" ? "\\sum" : name == "int" ? "\\int" : "\\prod";
-    const std::string lower = ZEMBRA_TRY(qualifier(lowlimit));
-    const std::string variable = ZEMBRA_TRY(qualifier(bvar));
-    const std::string upper = ZEMBRA_TRY(qualifier(uplimit));
-    if (!lower.empty()) {
-      out += "_{" + (variable.empty() ? lower : variable + "=" + lower) + "}";
-    } else if (!variable.empty()) {
-      out += "_{" + variable + "}";
+    if (!q.lower.empty()) {
+      out += "_{" + (q.variable.empty() ? q.lower : q.variable + "=" + q.lower) + "}";
+    } else if (!q.variable.empty()) {
+      out += "_{" + q.variable + "}";
     }
-    if (!upper.empty()) out += "^{" + upper + "}";
+    if (!q.upper.empty()) out += "^{" + q.upper + "}";
     out += " " + joined(args, "");
-    if (name == "int" && !variable.empty()) out += "\\,d" + variable;
+    if (name == "int" && !q.variable.empty()) out += "\\,d" + q.variable;
     return out;
   }
   if (name == "factorial") return joined(args, "") + "!";
@@ -210,6 +178,94 @@ Result<std::string> convert_apply(xml::Node apply, SecurityBudget& budget) {
   if (name == "ceiling") return "\\lceil " + joined(args, ", ") + "\\rceil";
   if (name == "abs") return "\\left|" + joined(args, ", ") + "\\right|";
   return "\\operatorname{" + name + "}\\left(" + joined(args, ", ") + "\\right)";
+}
+
+[[gnu::noinline]] Result<std::string> convert_identifier(xml::Node node, SecurityBudget& budget) {
+  const std::string text = ZEMBRA_TRY(collect_text(node, budget));
+  std::string out;
+  math_symbols::render_run_text(utils::trim_unicode_white_space(text), out);
+  return out;
+}
+
+[[gnu::noinline]] Result<std::string> convert_own_text(xml::Node node, SecurityBudget& budget) {
+  const std::string text = ZEMBRA_TRY(collect_text(node, budget));
+  return std::string(utils::trim_unicode_white_space(text));
+}
+
+[[gnu::noinline]] Result<std::string> convert_set(xml::Node node, SecurityBudget& budget) {
+  return "\\{" + joined(ZEMBRA_TRY(convert_element_children(node, budget)), ", ") + "\\}";
+}
+
+[[gnu::noinline]] Result<std::string> convert_list(xml::Node node, SecurityBudget& budget) {
+  return "\\left(" + joined(ZEMBRA_TRY(convert_element_children(node, budget)), ", ") + "\\right)";
+}
+
+constexpr Entry kConstants[] = {
+    {"pi", "\\pi"},           {"infinity", "\\infty"}, {"emptyset", "\\emptyset"}, {"imaginaryi", "i"},
+    {"exponentiale", "e"},    {"true", "\\text{true}"}, {"false", "\\text{false}"},
+};
+
+using Converter = Result<std::string> (*)(xml::Node, SecurityBudget&);
+
+struct ConverterEntry {
+  std::string_view name;
+  Converter convert;
+};
+
+constexpr ConverterEntry kConverters[] = {
+    {"ci", convert_identifier}, {"cn", convert_identifier},      {"csymbol", convert_identifier},
+    {"apply", convert_apply},   {"set", convert_set},            {"list", convert_list},
+    {"matrix", convert_matrix}, {"vector", convert_matrix},      {"piecewise", convert_piecewise},
+};
+
+// The converter of an element; its frame stays small, since content markup recurses through it.
+Converter converter_for(xml::Node node, std::string_view& constant) {
+  const std::string name = lower_local_name(node);
+  for (const auto& entry : kConstants) {
+    if (entry.name == name) {
+      constant = entry.latex;
+      return nullptr;
+    }
+  }
+  for (const auto& entry : kConverters)
+    if (entry.name == name) return entry.convert;
+  return convert_own_text;
+}
+
+}  // namespace
+
+Result<std::string> convert_content_node(xml::Node node, SecurityBudget& budget) {
+  ZEMBRA_TRY_VOID(budget.step_iteration());
+  // Content markup nests through this function; the depth is charged as the presentation reader
+  // charges it, so deep content cannot exhaust the stack.
+  ZEMBRA_TRY_VOID(budget.step_in());
+  Result<std::string> converted = std::string();
+  if (node.is_element() && !node.local_name().empty()) {
+    std::string_view constant;
+    const Converter convert = converter_for(node, constant);
+    converted = convert ? convert(node, budget) : Result<std::string>(std::string(constant));
+  }
+  budget.step_out();
+  return converted;
+}
+
+Result<std::string> convert_apply(xml::Node apply, SecurityBudget& budget) {
+  ZEMBRA_TRY_VOID(budget.step_iteration());
+  ApplyParts parts = gather(apply);
+  if (!parts.op) return std::string();
+  std::vector<std::string> args;
+  for (const xml::Node node : parts.arguments) args.push_back(ZEMBRA_TRY(convert_content_node(node, budget)));
+  Qualifiers qualifiers;
+  if (parts.name == "root") {
+    qualifiers.degree = ZEMBRA_TRY(qualifier_text(parts.degree, budget));
+  } else if (parts.name == "diff") {
+    qualifiers.variable = ZEMBRA_TRY(qualifier_text(parts.bvar, budget));
+  } else if (parts.name == "sum" || parts.name == "int" || parts.name == "product") {
+    qualifiers.lower = ZEMBRA_TRY(qualifier_text(parts.lowlimit, budget));
+    qualifiers.variable = ZEMBRA_TRY(qualifier_text(parts.bvar, budget));
+    qualifiers.upper = ZEMBRA_TRY(qualifier_text(parts.uplimit, budget));
+  }
+  return write_application(parts.name, args, qualifiers);
 }
 
 }  // namespace zembra::extraction::mathml

@@ -35,8 +35,6 @@ MmlNode empty_row() { return MmlNode{MmlNode::Row{}}; }
 MmlPtr boxed(MmlNode node) { return std::make_unique<MmlNode>(std::move(node)); }
 
 
-Result<MmlNode> build_node(xml::Node node, SecurityBudget& budget);
-
 Result<MmlNode> row_of_children(xml::Node element, SecurityBudget& budget) {
   return MmlNode{MmlNode::Row{ZEMBRA_TRY(collect_children(element, budget))}};
 }
@@ -59,7 +57,7 @@ bool is_content_encoding(std::string_view encoding) {
   return value == "mathml-content";
 }
 
-Result<MmlNode> read_semantics(xml::Node element, SecurityBudget& budget) {
+[[gnu::noinline]] Result<MmlNode> read_semantics(xml::Node element, SecurityBudget& budget) {
   if (auto latex = ZEMBRA_TRY(tex_annotation(element, budget))) return MmlNode{MmlNode::Latex{std::move(*latex)}};
   MmlList presentation;
   for (const xml::Node child : element.children()) {
@@ -73,59 +71,91 @@ Result<MmlNode> read_semantics(xml::Node element, SecurityBudget& budget) {
   return MmlNode{MmlNode::Row{std::move(presentation)}};
 }
 
-Result<MmlNode> build_node(xml::Node node, SecurityBudget& budget) {
-  if (!node.is_element()) return row_of_children(node, budget);
-  const std::string name = lower_local_name(node);
-  if (name == "annotation" || name == "annotation-xml") return empty_row();
-  if (name == "math" || name == "mrow" || name == "mstyle" || name == "merror" || name == "mpadded")
-    return row_of_children(node, budget);
-  if (name == "mi" || name == "mn" || name == "mo" || name == "ms")
-    return MmlNode{MmlNode::Token{ZEMBRA_TRY(collect_text(node, budget))}};
-  if (name == "mtext") return MmlNode{MmlNode::Text{ZEMBRA_TRY(collect_text(node, budget))}};
-  if (name == "mspace") return MmlNode{MmlNode::Space{}};
-  if (name == "mfrac") {
-    auto a = ZEMBRA_TRY(nth(node, 0, budget));
-    return MmlNode{MmlNode::Frac{std::move(a), ZEMBRA_TRY(nth(node, 1, budget))}};
-  }
-  if (name == "msup") {
-    auto a = ZEMBRA_TRY(nth(node, 0, budget));
-    return MmlNode{MmlNode::Sup{std::move(a), ZEMBRA_TRY(nth(node, 1, budget))}};
-  }
-  if (name == "msub") {
-    auto a = ZEMBRA_TRY(nth(node, 0, budget));
-    return MmlNode{MmlNode::Sub{std::move(a), ZEMBRA_TRY(nth(node, 1, budget))}};
-  }
-  if (name == "msubsup") {
-    auto a = ZEMBRA_TRY(nth(node, 0, budget));
-    auto b = ZEMBRA_TRY(nth(node, 1, budget));
-    return MmlNode{MmlNode::SubSup{std::move(a), std::move(b), ZEMBRA_TRY(nth(node, 2, budget))}};
-  }
-  if (name == "msqrt") return MmlNode{MmlNode::Sqrt{boxed(ZEMBRA_TRY(row_of_children(node, budget)))}};
-  if (name == "mroot") {
-    auto a = ZEMBRA_TRY(nth(node, 0, budget));
-    return MmlNode{MmlNode::Root{std::move(a), ZEMBRA_TRY(nth(node, 1, budget))}};
-  }
-  if (name == "mover") {
-    auto a = ZEMBRA_TRY(nth(node, 0, budget));
-    return MmlNode{MmlNode::Over{std::move(a), ZEMBRA_TRY(nth(node, 1, budget))}};
-  }
-  if (name == "munder") {
-    auto a = ZEMBRA_TRY(nth(node, 0, budget));
-    return MmlNode{MmlNode::Under{std::move(a), ZEMBRA_TRY(nth(node, 1, budget))}};
-  }
-  if (name == "munderover") {
-    auto a = ZEMBRA_TRY(nth(node, 0, budget));
-    auto b = ZEMBRA_TRY(nth(node, 1, budget));
-    return MmlNode{MmlNode::UnderOver{std::move(a), std::move(b), ZEMBRA_TRY(nth(node, 2, budget))}};
-  }
-  if (name == "mphantom") return MmlNode{MmlNode::Phantom{boxed(ZEMBRA_TRY(row_of_children(node, budget)))}};
-  if (name == "mtable") return collect_table(node, budget);
-  if (name == "mfenced") return collect_fenced(node, budget);
-  if (name == "semantics") return read_semantics(node, budget);
-  if (name == "ci" || name == "cn" || name == "csymbol" || name == "apply" || name == "set" || name == "list" ||
-      name == "matrix" || name == "vector" || name == "piecewise")
-    return MmlNode{MmlNode::Latex{ZEMBRA_TRY(convert_content_node(node, budget))}};
+// One builder per element kind, each in a frame of its own: reading recurses through
+// collect_node once per nesting level, so the frame of the dispatch must stay small.
+using Builder = Result<MmlNode> (*)(xml::Node, SecurityBudget&);
+
+[[gnu::noinline]] Result<MmlNode> build_empty(xml::Node, SecurityBudget&) { return empty_row(); }
+[[gnu::noinline]] Result<MmlNode> build_row(xml::Node node, SecurityBudget& budget) {
   return row_of_children(node, budget);
+}
+[[gnu::noinline]] Result<MmlNode> build_token(xml::Node node, SecurityBudget& budget) {
+  return MmlNode{MmlNode::Token{ZEMBRA_TRY(collect_text(node, budget))}};
+}
+[[gnu::noinline]] Result<MmlNode> build_text(xml::Node node, SecurityBudget& budget) {
+  return MmlNode{MmlNode::Text{ZEMBRA_TRY(collect_text(node, budget))}};
+}
+[[gnu::noinline]] Result<MmlNode> build_space(xml::Node, SecurityBudget&) { return MmlNode{MmlNode::Space{}}; }
+[[gnu::noinline]] Result<MmlNode> build_frac(xml::Node node, SecurityBudget& budget) {
+  auto a = ZEMBRA_TRY(nth(node, 0, budget));
+  return MmlNode{MmlNode::Frac{std::move(a), ZEMBRA_TRY(nth(node, 1, budget))}};
+}
+[[gnu::noinline]] Result<MmlNode> build_sup(xml::Node node, SecurityBudget& budget) {
+  auto a = ZEMBRA_TRY(nth(node, 0, budget));
+  return MmlNode{MmlNode::Sup{std::move(a), ZEMBRA_TRY(nth(node, 1, budget))}};
+}
+[[gnu::noinline]] Result<MmlNode> build_sub(xml::Node node, SecurityBudget& budget) {
+  auto a = ZEMBRA_TRY(nth(node, 0, budget));
+  return MmlNode{MmlNode::Sub{std::move(a), ZEMBRA_TRY(nth(node, 1, budget))}};
+}
+[[gnu::noinline]] Result<MmlNode> build_subsup(xml::Node node, SecurityBudget& budget) {
+  auto a = ZEMBRA_TRY(nth(node, 0, budget));
+  auto b = ZEMBRA_TRY(nth(node, 1, budget));
+  return MmlNode{MmlNode::SubSup{std::move(a), std::move(b), ZEMBRA_TRY(nth(node, 2, budget))}};
+}
+[[gnu::noinline]] Result<MmlNode> build_sqrt(xml::Node node, SecurityBudget& budget) {
+  return MmlNode{MmlNode::Sqrt{boxed(ZEMBRA_TRY(row_of_children(node, budget)))}};
+}
+[[gnu::noinline]] Result<MmlNode> build_root(xml::Node node, SecurityBudget& budget) {
+  auto a = ZEMBRA_TRY(nth(node, 0, budget));
+  return MmlNode{MmlNode::Root{std::move(a), ZEMBRA_TRY(nth(node, 1, budget))}};
+}
+[[gnu::noinline]] Result<MmlNode> build_over(xml::Node node, SecurityBudget& budget) {
+  auto a = ZEMBRA_TRY(nth(node, 0, budget));
+  return MmlNode{MmlNode::Over{std::move(a), ZEMBRA_TRY(nth(node, 1, budget))}};
+}
+[[gnu::noinline]] Result<MmlNode> build_under(xml::Node node, SecurityBudget& budget) {
+  auto a = ZEMBRA_TRY(nth(node, 0, budget));
+  return MmlNode{MmlNode::Under{std::move(a), ZEMBRA_TRY(nth(node, 1, budget))}};
+}
+[[gnu::noinline]] Result<MmlNode> build_underover(xml::Node node, SecurityBudget& budget) {
+  auto a = ZEMBRA_TRY(nth(node, 0, budget));
+  auto b = ZEMBRA_TRY(nth(node, 1, budget));
+  return MmlNode{MmlNode::UnderOver{std::move(a), std::move(b), ZEMBRA_TRY(nth(node, 2, budget))}};
+}
+[[gnu::noinline]] Result<MmlNode> build_phantom(xml::Node node, SecurityBudget& budget) {
+  return MmlNode{MmlNode::Phantom{boxed(ZEMBRA_TRY(row_of_children(node, budget)))}};
+}
+[[gnu::noinline]] Result<MmlNode> build_content(xml::Node node, SecurityBudget& budget) {
+  return MmlNode{MmlNode::Latex{ZEMBRA_TRY(convert_content_node(node, budget))}};
+}
+
+struct BuilderEntry {
+  std::string_view name;
+  Builder build;
+};
+
+constexpr BuilderEntry kBuilders[] = {
+    {"annotation", build_empty}, {"annotation-xml", build_empty}, {"math", build_row},
+    {"mrow", build_row},         {"mstyle", build_row},           {"merror", build_row},
+    {"mpadded", build_row},      {"mi", build_token},             {"mn", build_token},
+    {"mo", build_token},         {"ms", build_token},             {"mtext", build_text},
+    {"mspace", build_space},     {"mfrac", build_frac},           {"msup", build_sup},
+    {"msub", build_sub},         {"msubsup", build_subsup},       {"msqrt", build_sqrt},
+    {"mroot", build_root},       {"mover", build_over},           {"munder", build_under},
+    {"munderover", build_underover}, {"mphantom", build_phantom}, {"mtable", collect_table},
+    {"mfenced", collect_fenced}, {"semantics", read_semantics},   {"ci", build_content},
+    {"cn", build_content},       {"csymbol", build_content},      {"apply", build_content},
+    {"set", build_content},      {"list", build_content},         {"matrix", build_content},
+    {"vector", build_content},   {"piecewise", build_content},
+};
+
+Builder builder_for(xml::Node node) {
+  if (!node.is_element()) return build_row;
+  const std::string name = lower_local_name(node);
+  for (const auto& entry : kBuilders)
+    if (entry.name == name) return entry.build;
+  return build_row;  // every other element contributes its children
 }
 
 }  // namespace
@@ -140,7 +170,7 @@ std::string lower_local_name(xml::Node element) {
 Result<MmlNode> collect_node(xml::Node node, SecurityBudget& budget) {
   ZEMBRA_TRY_VOID(budget.step_iteration());
   ZEMBRA_TRY_VOID(budget.step_in());
-  auto built = build_node(node, budget);
+  auto built = builder_for(node)(node, budget);
   budget.step_out();
   return built;
 }
