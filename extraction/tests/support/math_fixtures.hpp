@@ -17,6 +17,10 @@
 
 namespace zembra::testing {
 
+#ifndef ZEMBRA_SOURCE_FALLBACK
+#define ZEMBRA_SOURCE_FALLBACK "."
+#endif
+
 inline std::filesystem::path math_fixture_dir() {
   const char* root = std::getenv("ZEMBRA_SOURCE_DIR");
   return std::filesystem::path(root ? root : ZEMBRA_SOURCE_FALLBACK) / "tests" / "fixtures" / "math";
