@@ -2,28 +2,16 @@
 
 #include "zembra/math/mathml.hpp"
 #include "zembra/math/symbols.hpp"
+#include "zembra/utils/overloaded.hpp"
 #include "zembra/utils/text.hpp"
 
 namespace zembra::extraction::mathml {
 namespace {
 
 using math_symbols::next_char;
+using math_symbols::only_char;
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
-
-// The one character of `text`, or nothing when it holds more or fewer.
-std::optional<char32_t> only_char(std::string_view text) {
-  std::size_t pos = 0;
-  if (text.empty()) return std::nullopt;
-  const auto c = next_char(text, pos);
-  if (pos != text.size()) return std::nullopt;
-  return c;
-}
+using utils::Overloaded;
 
 bool is_control_word(std::string_view text) {
   if (text.size() < 2 || text[0] != '\\') return false;
@@ -95,28 +83,19 @@ std::optional<char32_t> script_char(const MmlNode& script) {
 }
 
 void write_over(const MmlNode::Over& n, std::string& out) {
-  if (const auto c = script_char(*n.overscript)) {
-    // The base is written once: the single-glyph test reads the same text that is then used, so
-    // accents nested in the bases of accents take linear time.
-    const std::string base = written(*n.base);
-    if (const auto command = over_accent(*c, single_glyph(base))) {
-      out += *command;
-      out += '{';
-      out += base;
-      out += '}';
-      return;
-    }
+  // The base is written once: the single-glyph test reads the same text that is then used, so
+  // accents nested in the bases of accents take linear time.
+  const std::string base = written(*n.base);
+  const auto c = script_char(*n.overscript);
+  if (const auto command = c ? over_accent(*c, single_glyph(base)) : std::nullopt) {
+    out += *command;
+  } else {
     out += "\\overset{";
     render_node(*n.overscript, out);
-    out += "}{";
-    out += base;
     out += '}';
-    return;
   }
-  out += "\\overset{";
-  render_node(*n.overscript, out);
-  out += "}{";
-  render_node(*n.base, out);
+  out += '{';
+  out += base;
   out += '}';
 }
 

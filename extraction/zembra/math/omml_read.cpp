@@ -343,23 +343,10 @@ using ElementReader = Result<MathNode> (*)(xml::PullReader&, std::string_view, S
   return MathNode{MathNode::Group{ZEMBRA_TRY(collect_children(reader, "m:oMath", budget))}};
 }
 
-Result<MathNode> read_run_element(xml::PullReader& reader, std::string_view, SecurityBudget& budget) {
-  return read_run(reader, budget);
-}
-Result<MathNode> read_matrix_element(xml::PullReader& reader, std::string_view, SecurityBudget& budget) {
-  return read_matrix(reader, budget);
-}
-Result<MathNode> read_ssub(xml::PullReader& reader, std::string_view, SecurityBudget& budget) {
-  return collect_ssub(reader, budget);
-}
-Result<MathNode> read_nary(xml::PullReader& reader, std::string_view, SecurityBudget& budget) {
-  return collect_nary(reader, budget);
-}
-Result<MathNode> read_func(xml::PullReader& reader, std::string_view, SecurityBudget& budget) {
-  return collect_func(reader, budget);
-}
-Result<MathNode> read_limupp(xml::PullReader& reader, std::string_view, SecurityBudget& budget) {
-  return collect_limupp(reader, budget);
+// A reader that does not need the element's name, as an ElementReader.
+template <Result<MathNode> (*Read)(xml::PullReader&, SecurityBudget&)>
+Result<MathNode> unnamed(xml::PullReader& reader, std::string_view, SecurityBudget& budget) {
+  return Read(reader, budget);
 }
 
 struct ElementEntry {
@@ -368,13 +355,13 @@ struct ElementEntry {
 };
 
 constexpr ElementEntry kElements[] = {
-    {"m:r", read_run_element}, {"m:f", read_fraction},       {"m:d", read_delimiter},
-    {"m:m", read_matrix_element}, {"m:rad", read_radical},   {"m:acc", read_accent},
+    {"m:r", unnamed<read_run>}, {"m:f", read_fraction},       {"m:d", read_delimiter},
+    {"m:m", unnamed<read_matrix>}, {"m:rad", read_radical},   {"m:acc", read_accent},
     {"m:bar", read_bar},       {"m:box", read_box},          {"m:phant", read_box},
-    {"m:borderBox", read_border_box}, {"m:sSup", read_sup}, {"m:sSub", read_ssub},
-    {"m:sSubSup", read_sub_sup}, {"m:sPre", read_pre},      {"m:nary", read_nary},
-    {"m:func", read_func},     {"m:eqArr", read_eq_array},   {"m:limLow", read_lim_low},
-    {"m:limUpp", read_limupp}, {"m:oMath", read_group},
+    {"m:borderBox", read_border_box}, {"m:sSup", read_sup}, {"m:sSub", unnamed<collect_ssub>},
+    {"m:sSubSup", read_sub_sup}, {"m:sPre", read_pre},      {"m:nary", unnamed<collect_nary>},
+    {"m:func", unnamed<collect_func>},     {"m:eqArr", read_eq_array},   {"m:limLow", read_lim_low},
+    {"m:limUpp", unnamed<collect_limupp>}, {"m:oMath", read_group},
 };
 
 // The reader of the element whose start tag was just read, or nullptr when it is not one of

@@ -4,25 +4,17 @@
 
 #include "zembra/math/omml.hpp"
 #include "zembra/math/symbols.hpp"
+#include "zembra/utils/overloaded.hpp"
 #include "zembra/utils/text.hpp"
 
 namespace zembra::extraction::docx::math {
 namespace {
 
+using math_symbols::first_char;
 using math_symbols::next_char;
+using math_symbols::only_char;
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
-
-std::optional<char32_t> first_char(std::string_view text) {
-  std::size_t pos = 0;
-  if (text.empty()) return std::nullopt;
-  return next_char(text, pos);
-}
+using utils::Overloaded;
 
 std::size_t char_count(std::string_view text) {
   std::size_t count = 0;
@@ -253,9 +245,7 @@ std::string delim_chr_to_latex(std::string_view chr) {
   if (chr == "{") return "\\{";
   if (chr == "}") return "\\}";
   if (chr == "\xE2\x80\x96") return "\\|";  // U+2016
-  std::size_t pos = 0;
-  const auto c = next_char(chr, pos);
-  if (c && pos == chr.size()) {
+  if (const auto c = only_char(chr)) {
     switch (*c) {
       case 0x2329: case 0x27E8: return "\\langle ";
       case 0x232A: case 0x27E9: return "\\rangle ";

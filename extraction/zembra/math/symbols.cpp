@@ -140,6 +140,20 @@ std::optional<char32_t> next_char(std::string_view text, std::size_t& pos) {
   return c;
 }
 
+std::optional<char32_t> first_char(std::string_view text) {
+  std::size_t pos = 0;
+  if (text.empty()) return std::nullopt;
+  return next_char(text, pos);
+}
+
+std::optional<char32_t> only_char(std::string_view text) {
+  std::size_t pos = 0;
+  if (text.empty()) return std::nullopt;
+  const auto c = next_char(text, pos);
+  if (pos != text.size()) return std::nullopt;
+  return c;
+}
+
 void render_run_text(std::string_view text, std::string& out) {
   std::size_t pos = 0;
   while (pos < text.size()) {

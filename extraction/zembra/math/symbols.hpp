@@ -44,4 +44,9 @@ void render_run_text(std::string_view text, std::string& out);
 // UTF-8 sequence gives nothing and is skipped alone.
 std::optional<char32_t> next_char(std::string_view text, std::size_t& pos);
 
+// The first character of `text`, or nothing for an empty text or a stray byte.
+std::optional<char32_t> first_char(std::string_view text);
+// The one character `text` consists of, or nothing when it holds more or fewer.
+std::optional<char32_t> only_char(std::string_view text);
+
 }  // namespace zembra::extraction::math_symbols
