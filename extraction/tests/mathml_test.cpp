@@ -187,6 +187,17 @@ TEST(MathmlBudget, DepthStepsTextsAndIterationsAreCharged) {
     }
   }
   {
+    // A hundred thousand levels: the tree is built without recursion, the reading stops at 1,025.
+    std::string text = "<math>";
+    for (int i = 0; i < 100'000; ++i) text += "<msup><mrow>";
+    for (int i = 0; i < 100'000; ++i) text += "</mrow></msup>";
+    text += "</math>";
+    auto budget = SecurityBudget::with_defaults();
+    auto latex = convert_mathml_str_to_latex(text, budget);
+    ASSERT_FALSE(latex.ok());
+    EXPECT_EQ(latex.error().message(), "Nesting too deep: 1025 levels (max: 1024)");
+  }
+  {
     auto budget = SecurityBudget::with_defaults();
     ASSERT_TRUE(convert_mathml_str_to_latex("<math><mi>x</mi></math>", budget).ok());
     EXPECT_EQ(budget.iterations, 3u);  // the math element, its child, the mi element
@@ -207,6 +218,21 @@ TEST(MathmlBudget, DepthStepsTextsAndIterationsAreCharged) {
     auto latex = convert_mathml_str_to_latex(text, budget);
     ASSERT_FALSE(latex.ok());
     EXPECT_EQ(latex.error().message(), "Too many iterations: 1001 (max: 1000)");
+  }
+  {
+    // A cancelled token is seen within 4,096 steps (3,001 tree nodes, fewer than the tree's own
+    // polling interval, and two steps each).
+    std::string text = "<math>";
+    for (int i = 0; i < 3'000; ++i) text += "<mrow/>";
+    text += "</math>";
+    CancellationToken token;
+    token.cancel();
+    auto budget = SecurityBudget::with_defaults();
+    budget.token = &token;
+    auto latex = convert_mathml_str_to_latex(text, budget);
+    ASSERT_FALSE(latex.ok());
+    EXPECT_EQ(latex.error().kind(), ErrorKind::Cancelled);
+    EXPECT_EQ(budget.iterations, 4'096u);
   }
   {
     // Content markup is charged for its depth too.

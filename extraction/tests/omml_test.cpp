@@ -206,6 +206,15 @@ TEST(Omml, TheBudgetStopsDeepLongAndEndlessEquations) {
       EXPECT_EQ(latex.error().message(), "Nesting too deep: 1025 levels (max: 1024)");
     }
   }
+  // A hundred thousand levels end in the same error, without exhausting the stack.
+  {
+    std::string body;
+    for (int i = 0; i < 100'000; ++i) body += "<m:sSup><m:e>";
+    auto budget = SecurityBudget::with_defaults();
+    auto latex = convert(body, budget);
+    ASSERT_FALSE(latex.ok());
+    EXPECT_EQ(latex.error().message(), "Nesting too deep: 1025 levels (max: 1024)");
+  }
   // The caller's count goes on: with the depth already at its limit the first start tag fails.
   {
     auto budget = SecurityBudget::with_defaults();
