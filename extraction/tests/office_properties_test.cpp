@@ -19,12 +19,12 @@ using testing::Member;
 
 // Opens a package of the given parts and runs `read` on it.
 template <class Read>
-auto with_package(const std::vector<Member>& members, Read read) {
+auto with_package(const std::vector<Member>& members, Read read, std::uint64_t inflate_limit = 524'288'000) {
   const std::string bytes = build_zip(members);
   IterationBudget budget(10'000'000);
   auto archive = zip::Archive::open(bytes, budget);
   EXPECT_TRUE(archive.ok());
-  zip::InflationBudget inflated(524'288'000);
+  zip::InflationBudget inflated(inflate_limit);
   return read(Package{*archive, inflated, budget});
 }
 
@@ -75,6 +75,22 @@ TEST(OfficeProperties, MissingPartsGiveDefaultsAndBrokenOnesGiveParsingErrors) {
       {core_xml("<dc:title>open"), "Failed to parse core.xml: "},
       {core_xml("<dc:title>\xFF</dc:title>"), "Failed to read core.xml: "},
   };
+  Member bad_crc = deflated("docProps/core.xml", core_xml("<dc:title>T</dc:title>"));
+  bad_crc.crc ^= 1;
+  {
+    const auto core = with_package({bad_crc}, extract_core_properties);
+    ASSERT_FALSE(core.ok());
+    EXPECT_TRUE(core.error().message().starts_with("Failed to read core.xml: ")) << core.error().message();
+  }
+  // An entry the package cannot open reads as missing; a limit of the extraction keeps its error.
+  Member encrypted = deflated("docProps/core.xml", core_xml("<dc:title>T</dc:title>"));
+  encrypted.flags = 1;
+  EXPECT_EQ(*with_package({encrypted}, extract_core_properties), CoreProperties{});
+  const auto over = with_package({deflated("docProps/core.xml", core_xml("<dc:title>T</dc:title>"))},
+                                 extract_core_properties, 10);
+  ASSERT_FALSE(over.ok());
+  EXPECT_EQ(over.error().kind(), ErrorKind::Security);
+
   for (const auto& c : cases) {
     const auto core = with_package({deflated("docProps/core.xml", c.part)}, extract_core_properties);
     ASSERT_FALSE(core.ok()) << c.part;
