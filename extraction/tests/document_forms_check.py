@@ -104,6 +104,15 @@ def main():
         if len(entry) != 3 or len(entry[2]) != 30:
             raise AssertionError(f"archive entry at depth {depth + 1} is not [path, mime_type, document]")
         level = entry[2]
+    # The document structure: [nodes, source_format, relationships, node_types], nodes of 10
+    # positions, each content an array led by its tag text.
+    structure = as_array[14]
+    if len(structure) != 4 or any(len(node) != 10 for node in structure[0]):
+        raise AssertionError("a structure must hold 4 positions and its nodes 10")
+    if sorted({node[1][0] for node in structure[0]}) != structure[3]:
+        raise AssertionError("node contents must lead with their tag text, listed in node_types")
+    if len(as_array[12]) != 8:
+        raise AssertionError("Djot content must hold 8 positions")
     image = as_array[9][0]
     if len(image) != 19 or not isinstance(image[0], bytes) or len(image[10]) != 30:
         raise AssertionError("an image must hold 19 positions, bin bytes and its OCR document")

@@ -22,6 +22,69 @@ inline codec::JsonValue carried(const std::string& label) {
                                                                           JsonValue(true), JsonValue(nullptr)})}});
 }
 
+// A structure with one node of every content kind, every annotation kind and every optional
+// node field set somewhere.
+inline types::DocumentStructure sample_structure() {
+  using namespace types;
+  using NC = NodeContent;
+  TableGrid grid{2, 2, {GridCell{"h", 0, 0, 1, 2, true, BoundingBox{0, 0, 1, 1}}, GridCell{"b", 1, 0, 1, 1, false, std::nullopt}}};
+  const NodeContent contents[] = {
+      {NC::Title{"Title"}}, {NC::Heading{2, "Heading"}}, {NC::Paragraph{"Grüße"}}, {NC::List{false}},
+      {NC::ListItem{"item"}}, {NC::Table{grid}}, {NC::Image{"a cat", 0, "cat.png"}}, {NC::Code{"x = 1", "python"}},
+      {NC::Quote{}}, {NC::Formula{"x^2"}}, {NC::Footnote{"note"}}, {NC::Comment{"remark"}},
+      {NC::Group{std::nullopt, 2, "Heading"}}, {NC::PageBreak{}}, {NC::Slide{3, "Slide"}}, {NC::DefinitionList{}},
+      {NC::DefinitionItem{"term", "definition"}}, {NC::Citation{"key", "text"}}, {NC::Admonition{"warning", std::nullopt}},
+      {NC::RawBlock{"html", "<b>x</b>"}}, {NC::MetadataBlock{{{"k", "v"}, {"k", "w"}}}}};
+  DocumentStructure s;
+  for (const NodeContent& content : contents) {
+    DocumentNode node;
+    node.id = "node-" + std::to_string(s.nodes.size());
+    node.content = content;
+    s.nodes.push_back(std::move(node));
+  }
+  DocumentNode& paragraph = s.nodes[2];
+  paragraph.parent = NodeIndex{12};
+  paragraph.children = {NodeIndex{3}, NodeIndex{4294967295u}};
+  paragraph.content_layer = ContentLayer::Footnote;
+  paragraph.page = 1;
+  paragraph.page_end = 2;
+  paragraph.bbox = BoundingBox{1.5, 2, 3, 4};
+  const AnnotationKind kinds[] = {
+      {AnnotationKind::Bold{}}, {AnnotationKind::Italic{}}, {AnnotationKind::Underline{}},
+      {AnnotationKind::Strikethrough{}}, {AnnotationKind::Code{}}, {AnnotationKind::Subscript{}},
+      {AnnotationKind::Superscript{}}, {AnnotationKind::Link{"https://x", "t"}}, {AnnotationKind::Highlight{}},
+      {AnnotationKind::Color{"#ff0000"}}, {AnnotationKind::FontSize{"12pt"}}, {AnnotationKind::Custom{"size", std::nullopt}}};
+  for (const AnnotationKind& kind : kinds) paragraph.annotations.push_back(TextAnnotation{0, 3, kind});
+  paragraph.attributes.emplace();
+  paragraph.attributes->insert_or_assign("class", "lead");
+  s.nodes[3].attributes.emplace();  // present and empty
+  s.source_format = "html";
+  s.relationships = {DocumentRelationship{NodeIndex{4}, NodeIndex{9}, RelationshipKind::FootnoteReference},
+                     DocumentRelationship{NodeIndex{0}, NodeIndex{1}, RelationshipKind::CrossReference}};
+  finalize_node_types(s);
+  return s;
+}
+
+inline types::DjotContent sample_djot() {
+  using namespace types::djot;
+  DjotContent d;
+  d.plain_text = "Intro";
+  Attributes attributes{"id1", {"a", "b"}, {{"k", "v"}, {"k", "w"}}};
+  InlineElement text{InlineType::Text, "Intro", std::nullopt, std::nullopt};
+  InlineElement span{InlineType::Span, "s", attributes, utils::InsertionOrderedMap<std::string, std::string>{}};
+  span.metadata->insert_or_assign("lang", "de");
+  FormattedBlock child{BlockType::CodeBlock, std::nullopt, {}, std::nullopt, "c", "int x;", {}};
+  FormattedBlock heading{BlockType::Heading, 2, {text, span}, attributes, std::nullopt, std::nullopt, {child}};
+  d.blocks = {heading, FormattedBlock{BlockType::ThematicBreak, std::nullopt, {}, std::nullopt, std::nullopt, std::nullopt, {}}};
+  d.metadata.title = "Djot";
+  d.tables = {types::Table{{{"a"}}, "| a |", 1, std::nullopt, std::nullopt, std::nullopt}};
+  d.images = {DjotImage{"i.png", "alt", "t", std::nullopt}};
+  d.links = {DjotLink{"https://x", "x", std::nullopt, Attributes{}}};
+  d.footnotes = {Footnote{"1", {child}}};
+  d.attributes = {{"label", attributes}, {"label", Attributes{}}};
+  return d;
+}
+
 inline types::Metadata sample_metadata(int level) {
   using namespace types;
   Metadata m;
@@ -210,9 +273,9 @@ inline types::ExtractedDocument sample_document(int depth, std::size_t scale, in
     elements.push_back(std::move(e));
   }
   d.elements = std::move(elements);
-  d.djot_content = DjotContent{{carried("djot")}};
+  d.djot_content = sample_djot();
   d.ocr_elements = std::vector<OcrElement>{sample_ocr_element(2)};
-  d.document = DocumentStructure{{carried("structure")}};
+  d.document = sample_structure();
   d.quality_score = 0.1 + 0.2;
   d.processing_warnings = {{"docx", "a warning"}};
   d.annotations = std::vector<PdfAnnotation>{PdfAnnotation{{carried("annotation")}}};

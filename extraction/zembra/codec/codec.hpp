@@ -321,6 +321,7 @@ Status read_bytes_as_list(Source& source, const Head& head, std::vector<T>& out)
     element.kind = ValueKind::UInt;
     element.uint = static_cast<std::uint8_t>(c);
     element.form = element.uint <= 0x7F ? IntForm::FixInt : IntForm::U8;
+    element.byte_element = true;
     T value{};
     ZEMBRA_TRY_VOID(ValueCodec<T>::read(source, element, value));
     out.push_back(std::move(value));
@@ -616,6 +617,7 @@ Status read_field_at(Source& source, const Head& head, T& out, std::size_t index
 
 template <class T, std::size_t... I>
 std::size_t field_index_by_name(std::string_view key, std::index_sequence<I...>) {
+  (void)key;  // unused by a record without fields
   constexpr const auto& table = record_table<T>;
   std::size_t found = sizeof...(I);
   (void)((std::get<I>(table.fields).names(key) ? (found = I, true) : false) || ...);
@@ -753,6 +755,7 @@ Status read_record_bytes(Source& source, const Head& head, T& out) {
         element.kind = ValueKind::UInt;
         element.uint = static_cast<std::uint8_t>(bytes[next++]);
         element.form = element.uint <= 0x7F ? IntForm::FixInt : IntForm::U8;
+        element.byte_element = true;
         return std::optional<Head>(element);
       },
       ended));
@@ -826,6 +829,8 @@ struct ValueCodec<E> {
   template <class Source>
   static Status read(Source& source, const Head& head, E& out) {
     const std::string expecting = "enum " + std::string(table().name);
+    // A byte of a bin read as a sequence is a bare integer, which names no variant.
+    if (head.byte_element) return type_error(source, head, expecting);
     std::size_t index = 0;
     if constexpr (Source::kBuffered) {
       // From buffered content: a name, or a one-entry map from a name to null.

@@ -35,6 +35,7 @@ struct Head {
   std::string_view text;     // Str and Bin; valid until the reader's next call
   std::uint32_t count = 0;   // Array, Map (entries), Ext (payload bytes), when `counted`
   bool counted = false;
+  bool byte_element = false; // an unsigned integer that is one byte of a bin read as a sequence
 
   bool is_container() const { return kind == ValueKind::Array || kind == ValueKind::Map; }
 };

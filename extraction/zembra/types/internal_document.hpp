@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "zembra/types/document_parts.hpp"
+#include "zembra/types/document_structure.hpp"
 #include "zembra/types/extracted_document.hpp"
 #include "zembra/types/metadata.hpp"
 #include "zembra/types/ocr_elements.hpp"
@@ -69,12 +70,6 @@ class InternalElementId {
 
  private:
   std::array<char, kLength> text_;
-};
-
-enum class ContentLayer : std::uint8_t { Body, Header, Footer, Footnote };
-
-enum class RelationshipKind : std::uint8_t {
-  FootnoteReference, CitationReference, InternalLink, Caption, Label, TocEntry, CrossReference,
 };
 
 // A cross-reference recorded while building, resolved when the result is derived.

@@ -1,8 +1,7 @@
 #pragma once
 
 // Records that an extracted document carries but whose own modules have not landed yet: the
-// document structure tree, the Djot content model, the per-format metadata union, the text
-// annotations and the annotation records (PDF annotations and form fields, revisions, entities,
+// per-format metadata union and the annotation records (PDF annotations and form fields, revisions, entities,
 // summaries, translations, page classifications, redaction reports, QR codes, classification
 // labels). Until each gets its field table, it is carried whole: whatever JSON value stood in its
 // place is kept and written back unchanged (in MessagePack: nil, booleans, numbers, texts, arrays
@@ -21,10 +20,7 @@ struct CarriedRecord {
   bool operator==(const CarriedRecord&) const = default;
 };
 
-struct DocumentStructure : CarriedRecord {};
-struct DjotContent : CarriedRecord {};
 struct FormatMetadata : CarriedRecord {};
-struct TextAnnotation : CarriedRecord {};
 struct QrCode : CarriedRecord {};
 struct ClassificationLabel : CarriedRecord {};
 struct PdfAnnotation : CarriedRecord {};
