@@ -360,3 +360,35 @@ TEST(DjotRecords, FormsAndReaderRows) {
 
 }  // namespace
 }  // namespace zembra::types
+
+namespace zembra::types {
+namespace {
+
+// A node content is buffered before it is read; the buffering counts levels like the reader
+// itself: 127 JSON levels read and 128 fail, 1,023 MessagePack levels read and 1,024 fail.
+TEST(DocumentStructureRecords, BufferedContentKeepsTheNestingLimits) {
+  const auto json_with = [](std::size_t levels) {  // structure, nodes, node, content, then arrays
+    const std::size_t arrays = levels - 4;
+    return R"({"nodes":[{"content":{"node_type":"quote","x":)" + std::string(arrays, '[') + std::string(arrays, ']') +
+           "}}]}";
+  };
+  EXPECT_TRUE(codec::from_json<DocumentStructure>(json_with(127)).ok());
+  const auto too_deep = codec::from_json<DocumentStructure>(json_with(128));
+  ASSERT_FALSE(too_deep.ok());
+  EXPECT_EQ(testing::without_position(too_deep.error().message()), "recursion limit exceeded");
+
+  const auto msgpack_with = [](std::size_t levels) {
+    std::vector<std::uint8_t> bytes = testing::hex("81 a5 6e 6f 64 65 73 91 81 a7 63 6f 6e 74 65 6e 74 82 a9 6e 6f 64 65 5f "
+                                                   "74 79 70 65 a5 71 75 6f 74 65 a1 78");
+    bytes.insert(bytes.end(), levels - 5, 0x91);
+    bytes.push_back(0x90);
+    return bytes;
+  };
+  EXPECT_TRUE(codec::from_msgpack<DocumentStructure>(msgpack_with(1023)).ok());
+  const auto too_deep_msgpack = codec::from_msgpack<DocumentStructure>(msgpack_with(1024));
+  ASSERT_FALSE(too_deep_msgpack.ok());
+  EXPECT_EQ(too_deep_msgpack.error().message(), "depth limit exceeded");
+}
+
+}  // namespace
+}  // namespace zembra::types

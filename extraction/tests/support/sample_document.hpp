@@ -190,7 +190,7 @@ inline types::ExtractedImage sample_image(std::uint32_t index, int depth, int le
   image.kind_confidence = 0.1f;
   image.cluster_id = 4;
   image.caption = "Figure 1";
-  image.qr_codes = std::vector<QrCode>{QrCode{{carried("qr")}}};
+  image.qr_codes = std::vector<QrCode>{QrCode{"qr", 0.875f, qr::QrBoundingBox{1, 2, 3, 4}}, QrCode{"bare", std::nullopt, std::nullopt}};
   image.data_base64 = "AAEC";
   (void)level;
   return image;
@@ -236,7 +236,7 @@ inline types::ExtractedDocument sample_document(int depth, std::size_t scale, in
     c.metadata.image_indices = {0};
     c.metadata.node_ids = {"node-1"};
     c.metadata.page_spans = {PageSpan{1, BoundingBox{0, 0, 1, 1}}, PageSpan{2, std::nullopt}};
-    c.metadata.classifications = {ClassificationLabel{{carried("label")}}};
+    c.metadata.classifications = {ClassificationLabel{"label", 0.5f}, ClassificationLabel{"other", std::nullopt}};
     chunks.push_back(std::move(c));
   }
   d.chunks = std::move(chunks);
@@ -278,7 +278,7 @@ inline types::ExtractedDocument sample_document(int depth, std::size_t scale, in
   d.document = sample_structure();
   d.quality_score = 0.1 + 0.2;
   d.processing_warnings = {{"docx", "a warning"}};
-  d.annotations = std::vector<PdfAnnotation>{PdfAnnotation{{carried("annotation")}}};
+  d.annotations = std::vector<PdfAnnotation>{PdfAnnotation{pdf::PdfAnnotationType::Highlight, "c", 2, BoundingBox{0, 0, 1, 1}, "Ada", "D:2024", "#ff0", "s", std::vector<BoundingBox>{BoundingBox{0, 0, 1, 1}}, "marked"}};
   if (depth > 0) {
     ArchiveEntry entry;
     entry.path = "embedded/level" + std::to_string(level + 1) + ".docx";
@@ -290,16 +290,23 @@ inline types::ExtractedDocument sample_document(int depth, std::size_t scale, in
   }
   d.uris = std::vector<ExtractedUri>{{"https://example.org", "Example", 1, UriKind::Hyperlink},
                                      {"mailto:a@b.c", std::nullopt, std::nullopt, UriKind::Email}};
-  d.revisions = std::vector<DocumentRevision>{DocumentRevision{{carried("revision")}}};
+  {
+    using namespace revisions;
+    DocumentRevision revision{"r1", "Ada", "2024-01-01", RevisionKind::FormatChange, RevisionAnchor{RevisionAnchor::TableCell{1, 2, 0}}, {}};
+    revision.delta.content = {DiffLine{DiffLine::Kind::Removed, "old"}};
+    revision.delta.table_changes = {CellChange{1, 2, "a", "b"}};
+    revision.delta.property_changes = {PropertyChange{"bold", std::nullopt, "true"}};
+    d.revisions = std::vector<DocumentRevision>{revision, DocumentRevision{"r2", std::nullopt, std::nullopt, RevisionKind::Insertion, std::nullopt, {}}};
+  }
   d.structured_output = carried("structured");
   d.llm_usage = std::vector<LlmUsage>{{"model", "summary", 10, 20, 30, 0.002, "stop"}};
-  d.entities = std::vector<Entity>{Entity{{carried("entity")}}};
-  d.summary = DocumentSummary{{carried("summary")}};
-  d.translation = Translation{{carried("translation")}};
-  d.page_classifications = std::vector<PageClassification>{PageClassification{{carried("page")}}};
-  d.redaction_report = RedactionReport{{carried("redaction")}};
+  d.entities = std::vector<Entity>{Entity{{EntityCategory::Kind::Custom, "product"}, "Widget", 0, 6, 0.25f}, Entity{{EntityCategory::Kind::Url, ""}, "x.org", 7, 12, std::nullopt}};
+  d.summary = DocumentSummary{"short", SummaryStrategy::Abstractive, 12};
+  d.translation = Translation{"de", "en", "Hallo", std::nullopt};
+  d.page_classifications = std::vector<PageClassification>{PageClassification{1, {ClassificationLabel{"invoice", 0.75f}}}};
+  d.redaction_report = RedactionReport{{redaction::RedactionFinding{0, 5, {PiiCategory::Kind::Email, ""}, RedactionStrategy::TokenReplace, "[EMAIL]"}, redaction::RedactionFinding{6, 9, {PiiCategory::Kind::Custom, "badge"}, RedactionStrategy::Mask, "***"}}, 2};
   d.formulas = {Formula{"x^2", BoundingBox{1, 2, 3, 4}, 2}, Formula{"y", std::nullopt, 3}};
-  d.form_fields = {PdfFormField{{carried("field")}}};
+  d.form_fields = {PdfFormField{"cb", "form.cb", pdf::FormFieldType::Checkbox, "Yes", "Off", 4, 1, BoundingBox{1, 2, 3, 4}, 0, "tip"}};
   return d;
 }
 

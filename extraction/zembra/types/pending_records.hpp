@@ -1,9 +1,7 @@
 #pragma once
 
-// Records that an extracted document carries but whose own modules have not landed yet: the
-// per-format metadata union and the annotation records (PDF annotations and form fields, revisions, entities,
-// summaries, translations, page classifications, redaction reports, QR codes, classification
-// labels). Until each gets its field table, it is carried whole: whatever JSON value stood in its
+// The per-format metadata union, whose records have not landed yet, and the annotation records.
+// Until the union gets its field tables, it is carried whole: whatever JSON value stood in its
 // place is kept and written back unchanged (in MessagePack: nil, booleans, numbers, texts, arrays
 // and text-keyed maps; a byte string in such a place is refused).
 
@@ -11,6 +9,7 @@
 #include <utility>
 
 #include "zembra/codec/json_value.hpp"
+#include "zembra/types/annotation_records.hpp"
 
 namespace zembra::types {
 
@@ -21,16 +20,6 @@ struct CarriedRecord {
 };
 
 struct FormatMetadata : CarriedRecord {};
-struct QrCode : CarriedRecord {};
-struct ClassificationLabel : CarriedRecord {};
-struct PdfAnnotation : CarriedRecord {};
-struct PdfFormField : CarriedRecord {};
-struct DocumentRevision : CarriedRecord {};
-struct Entity : CarriedRecord {};
-struct DocumentSummary : CarriedRecord {};
-struct Translation : CarriedRecord {};
-struct PageClassification : CarriedRecord {};
-struct RedactionReport : CarriedRecord {};
 
 }  // namespace zembra::types
 

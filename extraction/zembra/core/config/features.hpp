@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "zembra/codec/record.hpp"
+#include "zembra/types/categories.hpp"
 #include "zembra/core/config/llm.hpp"
 
 namespace zembra::core::config {
@@ -94,7 +95,7 @@ struct AccelerationConfig {
   bool operator==(const AccelerationConfig&) const = default;
 };
 
-enum class SummaryStrategy : std::uint8_t { Extractive, Abstractive };
+using types::SummaryStrategy;
 
 struct SummarizationConfig {
   SummaryStrategy strategy = SummaryStrategy::Extractive;
@@ -213,9 +214,6 @@ inline constexpr auto record_table<core::config::AccelerationConfig> =
         field("device_id", &config_tables::AccelerationConfig::device_id))
         .positional_without_skipped();
 
-template <>
-inline constexpr auto enum_table<core::config::SummaryStrategy> =
-    enumeration<core::config::SummaryStrategy>("SummaryStrategy", {"extractive", "abstractive"});
 
 template <>
 inline constexpr auto record_table<core::config::SummarizationConfig> =

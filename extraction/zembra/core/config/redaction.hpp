@@ -15,7 +15,7 @@
 
 namespace zembra::core::config {
 
-enum class RedactionStrategy : std::uint8_t { Mask, Hash, TokenReplace, Drop };
+using types::RedactionStrategy;
 enum class NerBackendKind : std::uint8_t { Onnx, Llm };
 
 struct RedactionTerm {
@@ -59,9 +59,6 @@ struct RedactionConfig {
 
 namespace zembra::codec {
 
-template <>
-inline constexpr auto enum_table<core::config::RedactionStrategy> =
-    enumeration<core::config::RedactionStrategy>("RedactionStrategy", {"mask", "hash", "token_replace", "drop"});
 template <>
 inline constexpr auto enum_table<core::config::NerBackendKind> =
     enumeration<core::config::NerBackendKind>("NerBackendKind", {"onnx", "llm"});
