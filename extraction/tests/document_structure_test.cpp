@@ -17,35 +17,13 @@ namespace zembra::types {
 namespace {
 
 using codec::RecordForm;
-using testing::json_outcome;
-using testing::msgpack_outcome;
-using testing::to_hex;
-using Rows = std::vector<std::pair<std::string, std::string>>;
+using testing::expect_json_rows;
+using testing::expect_msgpack_rows;
+using testing::hex_of;
+using testing::json_of;
+using Rows = testing::TextRows;
 
-template <class T>
-std::string json_of(const T& value) {
-  return *codec::to_json(value);
-}
-template <class T>
-std::string hex_of(const T& value, RecordForm form) {
-  return to_hex(*codec::to_msgpack(value, form));
-}
-
-// A short text as a MessagePack fixstr, in hex.
-std::string s(std::string_view text) {
-  std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(0xA0 | text.size())};
-  bytes.insert(bytes.end(), text.begin(), text.end());
-  return to_hex(bytes);
-}
-
-template <class T>
-void expect_json_rows(const Rows& rows) {
-  for (const auto& [input, outcome] : rows) EXPECT_EQ(json_outcome<T>(input), outcome) << input;
-}
-template <class T>
-void expect_msgpack_rows(const Rows& rows) {
-  for (const auto& [input, outcome] : rows) EXPECT_EQ(msgpack_outcome<T>(input), outcome) << input;
-}
+std::string s(std::string_view text) { return testing::fixstr_hex(text); }
 
 constexpr const char* kNodeTypes =
     "`title`, `heading`, `paragraph`, `list`, `list_item`, `table`, `image`, `code`, `quote`, `formula`, `footnote`, "

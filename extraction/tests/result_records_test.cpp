@@ -17,19 +17,12 @@ namespace {
 
 using codec::RecordForm;
 using testing::hex;
+using testing::hex_of;
+using testing::json_of;
 using testing::json_outcome;
 using testing::msgpack_outcome;
 using testing::Row;
 using testing::to_hex;
-
-template <class T>
-std::string json_of(const T& value) {
-  return *codec::to_json(value);
-}
-template <class T>
-std::string hex_of(const T& value, RecordForm form) {
-  return to_hex(*codec::to_msgpack(value, form));
-}
 
 TEST(OcrElementRecords, FormsAndReaderRows) {
   OcrElement bare;

@@ -5,6 +5,10 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 #include "hex.hpp"
 #include "zembra/codec/codec.hpp"
@@ -33,6 +37,36 @@ struct Row {
   const char* input;   // JSON text, or MessagePack bytes in hex
   const char* outcome; // "(read)", or the error text
 };
+
+template <class T>
+std::string json_of(const T& value) {
+  return *codec::to_json(value);
+}
+
+template <class T>
+std::string hex_of(const T& value, codec::RecordForm form) {
+  return to_hex(*codec::to_msgpack(value, form));
+}
+
+// A short text as a MessagePack fixstr, in hex: "a2 69 64" for "id".
+inline std::string fixstr_hex(std::string_view text) {
+  std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(0xA0 | text.size())};
+  bytes.insert(bytes.end(), text.begin(), text.end());
+  return to_hex(bytes);
+}
+
+// Rows of (input, outcome), built at run time where inputs are composed.
+using TextRows = std::vector<std::pair<std::string, std::string>>;
+
+template <class T>
+void expect_json_rows(const TextRows& rows) {
+  for (const auto& [input, outcome] : rows) EXPECT_EQ(json_outcome<T>(input), outcome) << input;
+}
+
+template <class T>
+void expect_msgpack_rows(const TextRows& rows) {
+  for (const auto& [input, outcome] : rows) EXPECT_EQ(msgpack_outcome<T>(input), outcome) << input;
+}
 
 // Writes the value in all three forms and reads each back.
 template <class T>
