@@ -44,6 +44,43 @@ InternalElement InternalElement::make(ElementKind kind, std::string text, std::u
   return element;
 }
 
+std::optional<ElementAttributes> InternalElement::public_attributes() const {
+  if (!attributes) return std::nullopt;
+  ElementAttributes copy;
+  for (const auto& [key, value] : *attributes) {
+    if (key != kSuppressImageOcrAttribute) copy.insert_or_assign(key, value);
+  }
+  if (copy.empty() && !attributes->empty()) return std::nullopt;
+  return copy;
+}
+
+std::optional<std::string_view> list_item_source_label_from_attributes(const std::optional<ElementAttributes>& attributes) {
+  if (!attributes || attributes->empty()) return std::nullopt;
+  if (const std::string* marker = attributes->find(kListMarkerAttribute)) return std::string_view(*marker);
+  return std::nullopt;
+}
+
+std::optional<std::string_view> InternalElement::list_item_source_label() const {
+  return list_item_source_label_from_attributes(attributes);
+}
+
+bool InternalElement::should_render_image_ocr() const {
+  return !attributes || !attributes->contains(kSuppressImageOcrAttribute);
+}
+
+std::uint32_t InternalDocument::push_image(ExtractedImage image) {
+  images.push_back(std::move(image));
+  return static_cast<std::uint32_t>(images.size() - 1);
+}
+
+void InternalDocument::push_uri(ExtractedUri uri) {
+  if (uris.size() < kMaxUris) {
+    uris.push_back(std::move(uri));
+  } else {
+    ++dropped_uri_count;
+  }
+}
+
 InternalDocument InternalDocument::create(std::string source_format) {
   InternalDocument document;
   document.source_format = std::move(source_format);

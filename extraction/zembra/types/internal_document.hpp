@@ -100,7 +100,21 @@ struct InternalElement {
 
   // An element of that kind, text and depth, its id made from (kind name, text, no page, 0).
   static InternalElement make(ElementKind kind, std::string text, std::uint16_t depth = 0);
+
+  // The attributes as shown outside: without the internal suppression key, absent when removing it
+  // empties the map (a map that was empty stays present and empty).
+  std::optional<ElementAttributes> public_attributes() const;
+  // The item's marker as written in the source ("list_marker").
+  std::optional<std::string_view> list_item_source_label() const;
+  // False when the element asks for its image's OCR text to be left out.
+  bool should_render_image_ocr() const;
 };
+
+// Attribute keys with a meaning to the library.
+inline constexpr std::string_view kListMarkerAttribute = "list_marker";
+inline constexpr std::string_view kSuppressImageOcrAttribute = "zembra:internal:suppress-image-ocr-render";
+
+std::optional<std::string_view> list_item_source_label_from_attributes(const std::optional<ElementAttributes>& attributes);
 
 struct InternalDocument {
   std::string source_format;  // the producing extractor's label, or a converted document's MIME type
@@ -130,7 +144,13 @@ struct InternalDocument {
   bool escape_markdown = true;
   bool table_anchors = false;
 
+  // The most links a document keeps; push_uri counts the rest in dropped_uri_count.
+  static constexpr std::size_t kMaxUris = 100'000;
+
   static InternalDocument create(std::string source_format);
+  // Appends the image and returns its index.
+  std::uint32_t push_image(ExtractedImage image);
+  void push_uri(ExtractedUri uri);
   // The internal form of a document from an extractor that offers only the public interface: its
   // side lists, warnings and metadata moved over, its content as the pre-rendered text.
   static InternalDocument from(ExtractedDocument document);

@@ -26,3 +26,11 @@ char32_t decode_utf8_sequence(std::string_view text, std::size_t length);
 void append_utf8(std::string& out, char32_t code_point);
 
 }  // namespace zembra::utils
+
+namespace zembra::utils {
+
+// The scalar value at `pos`, advancing `pos` past it; a byte that starts no well-formed sequence
+// gives U+FFFD and advances by one.
+char32_t next_code_point(std::string_view text, std::size_t& pos);
+
+}  // namespace zembra::utils
