@@ -122,5 +122,153 @@ TEST(Derivation, AllElementKindsGiveGoldenElementList) {
             "elem-c029bbcd19b8f8a4 1 3 25 Running header\n");
 }
 
+TEST(Derivation, MathDelimiters) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"  $x^2$  ", "x^2"}, {"$$a+b$$", "a+b"}, {"\\[ a \\]", "a"}, {"$a$ and $b$", "$a$ and $b$"},
+      {"$a\\$b$", "a\\$b"}, {"$$", "$$"}, {"$x", "$x"}, {"$ $", ""}, {"$$ $$", ""},
+  };
+  for (const auto& [text, inner] : rows) EXPECT_EQ(strip_math_delimiters(text), inner) << text;
+  EXPECT_EQ(normalized_latex("$$ a\u00A0+ b\u3000 $$"), "a+b");
+  EXPECT_TRUE(contains_unescaped("a$b", "$"));
+  EXPECT_FALSE(contains_unescaped("a\\$b", "$"));
+}
+
+TEST(Derivation, RelationshipWarnings) {
+  const auto warning_for = [](std::vector<std::string> keys) {
+    InternalDocument document = InternalDocument::create("md");
+    document.elements.push_back(InternalElement::make(ElementKind::of(ElementTag::FootnoteRef), "1"));
+    document.elements.back().anchor = "target";  // a reference's anchor is no target
+    for (std::string& key : keys) document.relationships.push_back({std::move(key), 0, types::RelationshipKind::FootnoteReference});
+    resolve_relationships(document);
+    resolve_relationships(document);
+    EXPECT_LE(document.warnings.size(), 1u);
+    return document.warnings.empty() ? std::string() : document.warnings[0].message;
+  };
+  EXPECT_EQ(warning_for({"b", "a", "b"}),
+            "2 cross-reference target(s) could not be resolved and were dropped from the document structure: a, b");
+  std::vector<std::string> twelve;
+  for (char c = 'l'; c >= 'a'; --c) twelve.push_back(std::string(1, c));
+  EXPECT_EQ(warning_for(twelve),
+            "12 cross-reference target(s) could not be resolved and were dropped from the document structure: a, b, c, "
+            "d, e, f, g, h, i, j (and 2 more)");
+  EXPECT_EQ(warning_for({"target"}).substr(0, 2), "1 ");
+
+  InternalDocument document = InternalDocument::create("md");
+  document.elements.push_back(InternalElement::make(ElementKind::of(ElementTag::FootnoteRef), "1"));
+  document.elements.back().anchor = "n";
+  document.elements.push_back(InternalElement::make(ElementKind::of(ElementTag::FootnoteDefinition), "x"));
+  document.elements.back().anchor = "n";
+  document.relationships.push_back({std::string("n"), 0, types::RelationshipKind::FootnoteReference});
+  resolve_relationships(document);
+  EXPECT_EQ(std::get<std::uint32_t>(document.relationships[0].target), 1u);
+}
+
+TEST(Derivation, FormulaKeys) {
+  struct Row {
+    const char* element_text;
+    std::optional<std::uint32_t> page;
+    bool bbox;
+    bool added;
+  };
+  const Row rows[] = {
+      {"x+y", 2u, false, false}, {"x+y", 3u, false, true}, {"$$ $$", 3u, false, false},
+      {"x + y", std::nullopt, false, false}, {"x+y", std::nullopt, true, true}, {"q", std::nullopt, false, true},
+  };
+  for (const Row& row : rows) {
+    InternalDocument document = InternalDocument::create("tex");
+    document.formulas.push_back({"$x + y$", std::nullopt, 2u});
+    InternalElement element = InternalElement::make(ElementKind::of(ElementTag::Formula), row.element_text);
+    element.page = row.page;
+    if (row.bbox) element.bbox = types::BoundingBox{1, 2, 3, 4};
+    document.elements.push_back(std::move(element));
+    for (bool structure : {false, true}) {
+      const ExtractedDocument result = derive_extraction_result(document, structure, OutputFormat());
+      EXPECT_EQ(result.formulas.size(), row.added ? 2u : 1u) << row.element_text;
+    }
+  }
+}
+
+TEST(Derivation, MimeTypesOutputFormatsAndSideLists) {
+  EXPECT_EQ(mime_type_for_source_format("yml"), "application/yaml");
+  EXPECT_EQ(mime_type_for_source_format("YML"), "application/octet-stream");
+  EXPECT_EQ(mime_type_for_source_format(""), "application/octet-stream");
+  InternalDocument pdf = InternalDocument::create("docx");
+  pdf.mime_type = "application/pdf";
+  EXPECT_EQ(derive_extraction_result(pdf, false, OutputFormat()).mime_type, "application/pdf");
+
+  InternalDocument plain = InternalDocument::create("text");
+  plain.prerendered_content = "abc";
+  plain.metadata.output_format = "markdown";
+  plain.metadata.additional.insert_or_assign(std::string("extraction_method"), codec::JsonValue("OCR"));
+  const ExtractedDocument plain_result = derive_extraction_result(plain, false, OutputFormat());
+  EXPECT_EQ(plain_result.content, "abc");
+  EXPECT_FALSE(plain_result.formatted_content);
+  EXPECT_FALSE(plain_result.extraction_method);
+  EXPECT_FALSE(plain_result.uris);
+  EXPECT_FALSE(plain_result.ocr_elements);
+  EXPECT_FALSE(plain_result.pages);
+
+  plain.metadata.additional.insert_or_assign(std::string("extraction_method"), codec::JsonValue("mixed"));
+  plain.ocr_elements.emplace();
+  plain.dropped_uri_count = 5;
+  const ExtractedDocument custom = derive_extraction_result(plain, false, OutputFormat::custom("fancy"));
+  EXPECT_EQ(custom.extraction_method, types::ExtractionMethod::Mixed);
+  ASSERT_TRUE(custom.ocr_elements);
+  EXPECT_TRUE(custom.ocr_elements->empty());
+  EXPECT_FALSE(custom.formatted_content);
+  ASSERT_EQ(custom.processing_warnings.size(), 2u);
+  EXPECT_EQ(custom.processing_warnings[0].source, "output-format");
+  EXPECT_EQ(custom.processing_warnings[0].message,
+            "requested output format 'fancy' has no registered renderer (Plugin error in 'fancy': Renderer 'fancy' "
+            "not registered); returned plain text instead");
+  EXPECT_EQ(custom.processing_warnings[1].message,
+            "Collected the first 100000 of 100005 URIs; 5 were dropped at the per-document limit and are missing "
+            "from the result");
+}
+
+TEST(Derivation, PagesFromElements) {
+  const auto element = [](ElementKind kind, const char* text, std::optional<std::uint32_t> page) {
+    InternalElement e = InternalElement::make(kind, text);
+    e.page = page;
+    return e;
+  };
+  InternalDocument document = InternalDocument::create("pdf");
+  document.tables.push_back({{{"t"}}, "| t |", 2});
+  document.elements.push_back(element(ElementKind::of(ElementTag::Paragraph), "on three", 3u));
+  document.elements.push_back(element(ElementKind::of(ElementTag::Paragraph), "A", 1u));
+  document.elements.push_back(element(ElementKind::list_start(false), "", 1u));
+  document.elements.push_back(element(ElementKind::list_item(false), "B", 1u));
+  document.elements.push_back(element(ElementKind::of(ElementTag::ListEnd), "", 1u));
+  document.elements.push_back(element(ElementKind::table(0), "", 2u));
+  document.elements.push_back(element(ElementKind::table(0), "", 2u));
+  document.elements.push_back(element(ElementKind::of(ElementTag::Paragraph), "head", 4u));
+  document.elements.back().layer = types::ContentLayer::Header;
+  const auto pages = build_pages(document);
+  ASSERT_TRUE(pages);
+  EXPECT_EQ(page_summary(*pages), "[1 tables=0 images=]\nA\n\nB\n[2 tables=2 images=]\n\n[3 tables=0 images=]\non three\n"
+                                  "[4 tables=0 images=]\n\n");
+  EXPECT_EQ((*pages)[1].tables[0], (*pages)[1].tables[1]);
+
+  // Re-rendering a page: its own elements, its tables renumbered and held once; a page no
+  // element carries and a rendering that comes out empty keep their text.
+  std::vector<types::PageContent> given = *pages;
+  given.push_back({});
+  given.back().page_number = 7;
+  given.back().content = "kept";
+  static std::string seen;
+  const auto probe = [](const InternalDocument& single) {
+    seen += std::to_string(single.tables.size()) + "/" + std::to_string(single.elements.size()) + ";";
+    return single.elements.size() == 1 && single.elements[0].layer == types::ContentLayer::Header
+               ? std::string()
+               : "R" + rendering::plain::render_plain(single);
+  };
+  const auto rendered = apply_page_content_format(given, document, probe);
+  EXPECT_EQ(seen, "0/4;1/2;0/1;0/1;");
+  EXPECT_EQ(rendered[0].content, "RA\n\nB");
+  EXPECT_EQ(rendered[1].content, "Rt\n\nt");
+  EXPECT_EQ(rendered[3].content, "");
+  EXPECT_EQ(rendered[4].content, "kept");
+}
+
 }  // namespace
 }  // namespace zembra::extraction::derive
