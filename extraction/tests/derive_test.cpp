@@ -233,7 +233,7 @@ TEST(Derivation, PagesFromElements) {
     return e;
   };
   InternalDocument document = InternalDocument::create("pdf");
-  document.tables.push_back({{{"t"}}, "| t |", 2});
+  document.tables.push_back(testing::make_table({{"t"}}, "| t |", 2));
   document.elements.push_back(element(ElementKind::of(ElementTag::Paragraph), "on three", 3u));
   document.elements.push_back(element(ElementKind::of(ElementTag::Paragraph), "A", 1u));
   document.elements.push_back(element(ElementKind::list_start(false), "", 1u));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/internal_sample.hpp"
+
 #include <string>
 
 #include "zembra/extraction/elements.hpp"
@@ -116,7 +118,7 @@ TEST(ContentTransform, PagesTablesImagesAndHierarchy) {
     page.page_number = p;
     page.content = "text " + std::to_string(p);
     if (p == 2) {
-      page.tables.push_back(std::make_shared<const types::Table>(types::Table{{{"a", "b"}, {"c"}}, "", 2}));
+      page.tables.push_back(std::make_shared<const types::Table>(testing::make_table({{"a", "b"}, {"c"}}, "", 2)));
       page.image_indices = {0, 5};
       page.hierarchy = types::PageHierarchy{1, {{"Body block", 10.5f, "p", std::nullopt}}};
     }
@@ -134,7 +136,7 @@ TEST(ContentTransform, PagesTablesImagesAndHierarchy) {
   document.pages->clear();
   EXPECT_TRUE(transform_extraction_result_to_elements(document).empty());
   document.pages.reset();
-  document.tables = {types::Table{{{"x"}}, "", 0}, types::Table{}};
+  document.tables = {testing::make_table({{"x"}}), types::Table{}};
   (*document.images)[0].page_number = 3;
   (*document.images)[0].width = 4;
   EXPECT_EQ(summary(transform_extraction_result_to_elements(document)),

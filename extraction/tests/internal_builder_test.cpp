@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/internal_sample.hpp"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -200,7 +202,7 @@ TEST(InternalDocumentBuilder, AppendDocumentShiftsIndices) {
 
 TEST(InternalDocument, UriLimitAttributesAndConversion) {
   InternalDocument document = InternalDocument::create("html");
-  for (std::size_t i = 0; i < InternalDocument::kMaxUris + 1; ++i) document.push_uri({"u"});
+  for (std::size_t i = 0; i < InternalDocument::kMaxUris + 1; ++i) document.push_uri(testing::make_uri("u"));
   EXPECT_EQ(document.uris.size(), InternalDocument::kMaxUris);
   EXPECT_EQ(document.dropped_uri_count, 1u);
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/internal_sample.hpp"
+
 #include <string>
 
 #include "zembra/core/pipeline.hpp"
@@ -73,7 +75,7 @@ TEST(ImageOcrText, ReplaceAndAppend) {
     third.ocr_result = types::ExtractedDocument{};
     third.ocr_result->content = "in a cell";
     d.images.push_back(third);
-    d.tables.push_back({{{" ![t](t) ", "plain"}}, "", 0});
+    d.tables.push_back(testing::make_table({{" ![t](t) ", "plain"}}));
     return d;
   };
   InternalDocument replaced = document();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/internal_sample.hpp"
+
 #include <re2/re2.h>
 
 #include <string>
@@ -68,9 +70,9 @@ TEST(PlainRenderer, EdgeCases) {
       {"tables: out of range, markdown fallback, blank",
        [](InternalDocumentBuilder& b) {
          b.push_simple(ElementKind::table(5), "");
-         b.document().tables.push_back({{}, "| md |", 0});
+         b.document().tables.push_back(testing::make_table({}, "| md |"));
          b.push_simple(ElementKind::table(0), "");
-         b.document().tables.push_back({{{" "}}, "", 0});
+         b.document().tables.push_back(testing::make_table({{" "}}));
          b.push_simple(ElementKind::table(1), "   ");
          b.push_simple(kind(ElementTag::Paragraph), "end");
        },

@@ -7,6 +7,21 @@
 
 namespace zembra::testing {
 
+inline types::Table make_table(std::vector<std::vector<std::string>> cells, std::string markdown = {},
+                               std::uint32_t page = 0) {
+  types::Table table;
+  table.cells = std::move(cells);
+  table.markdown = std::move(markdown);
+  table.page_number = page;
+  return table;
+}
+
+inline types::ExtractedUri make_uri(std::string url) {
+  types::ExtractedUri uri;
+  uri.url = std::move(url);
+  return uri;
+}
+
 inline types::InternalDocument all_kinds_document() {
   using types::ElementKind;
   using types::ElementTag;
