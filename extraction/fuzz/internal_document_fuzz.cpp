@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "zembra/core/config/extraction_config.hpp"
 #include "zembra/extraction/derive.hpp"
 #include "zembra/extraction/elements.hpp"
 #include "zembra/extractors/text.hpp"
