@@ -222,11 +222,7 @@ std::string render_table_plain(const std::vector<std::vector<std::string>>& rows
   return out;
 }
 
-void trim_end_in_place(std::string& text) {
-  // Only the end is cut; leading white space stays unless the text is nothing else.
-  const std::string_view trimmed = utils::trim_unicode_white_space(text);
-  text.resize(trimmed.empty() ? 0 : static_cast<std::size_t>(trimmed.data() - text.data()) + trimmed.size());
-}
+void trim_end_in_place(std::string& text) { text.resize(utils::trim_trailing_unicode_white_space(text).size()); }
 
 std::string finalize_output(std::string text) {
   trim_end_in_place(text);

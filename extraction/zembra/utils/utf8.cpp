@@ -86,24 +86,13 @@ char32_t decode_utf8_sequence(std::string_view text, std::size_t length) {
   }
 }
 
-}  // namespace zembra::utils
-
-namespace zembra::utils {
-
 char32_t next_code_point(std::string_view text, std::size_t& pos) {
   const std::size_t length = utf8_sequence_length(text.substr(pos));
   if (length == 0) {
     ++pos;
     return 0xFFFD;
   }
-  const auto byte = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(text[pos + i])); };
-  char32_t cp;
-  switch (length) {
-    case 1: cp = byte(0); break;
-    case 2: cp = (byte(0) & 0x1Fu) << 6 | (byte(1) & 0x3Fu); break;
-    case 3: cp = (byte(0) & 0x0Fu) << 12 | (byte(1) & 0x3Fu) << 6 | (byte(2) & 0x3Fu); break;
-    default: cp = (byte(0) & 0x07u) << 18 | (byte(1) & 0x3Fu) << 12 | (byte(2) & 0x3Fu) << 6 | (byte(3) & 0x3Fu);
-  }
+  const char32_t cp = decode_utf8_sequence(text.substr(pos), length);
   pos += length;
   return cp;
 }

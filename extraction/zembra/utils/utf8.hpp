@@ -25,10 +25,6 @@ char32_t decode_utf8_sequence(std::string_view text, std::size_t length);
 // Appends the UTF-8 form of `code_point` (at most U+10FFFF; callers replace surrogates first).
 void append_utf8(std::string& out, char32_t code_point);
 
-}  // namespace zembra::utils
-
-namespace zembra::utils {
-
 // The scalar value at `pos`, advancing `pos` past it; a byte that starts no well-formed sequence
 // gives U+FFFD and advances by one.
 char32_t next_code_point(std::string_view text, std::size_t& pos);
