@@ -6,6 +6,7 @@
 #include <charconv>
 #include <map>
 
+#include "zembra/rendering/common.hpp"
 #include "zembra/utils/text.hpp"
 #include "zembra/utils/utf8.hpp"
 
@@ -305,14 +306,7 @@ bool process_hierarchy(std::vector<Element>& out, const types::PageHierarchy& hi
 }
 
 std::string format_table_as_text(const types::Table& table) {
-  std::string text;
-  for (const auto& row : table.cells) {
-    for (std::size_t i = 0; i < row.size(); ++i) {
-      if (i > 0) text.push_back('\t');
-      text += row[i];
-    }
-    text.push_back('\n');
-  }
+  const std::string text = rendering::common::join_table_rows(table.cells, '\t');
   return std::string(utils::trim_unicode_white_space(text));
 }
 

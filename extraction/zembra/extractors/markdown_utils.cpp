@@ -11,19 +11,7 @@
 namespace zembra::extractors::markdown_utils {
 
 std::string cells_to_text(const std::vector<std::vector<std::string>>& rows) {
-  std::size_t size = 0;
-  for (const auto& row : rows)
-    for (const std::string& cell : row) size += cell.size() + 1;
-  std::string out;
-  out.reserve(size);
-  for (const auto& row : rows) {
-    for (std::size_t i = 0; i < row.size(); ++i) {
-      if (i > 0) out.push_back('\t');
-      out += row[i];
-    }
-    out.push_back('\n');
-  }
-  return out;
+  return rendering::common::join_table_rows(rows, '\t');
 }
 
 std::string cells_to_markdown(const std::vector<std::vector<std::string>>& rows) {

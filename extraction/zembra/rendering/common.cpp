@@ -210,17 +210,25 @@ void render_table_markdown_into(std::string& out, const std::vector<std::vector<
   for (std::size_t r = 1; r < rows.size(); ++r) push_table_row(out, rows[r], columns);
 }
 
-std::string render_table_plain(const std::vector<std::vector<std::string>>& rows) {
+std::string join_table_rows(const std::vector<std::vector<std::string>>& rows, char separator) {
+  std::size_t size = 0;
+  for (const auto& row : rows) {
+    for (const std::string& cell : row) size += cell.size() + 1;
+    size += row.empty() ? 1 : 0;
+  }
   std::string out;
+  out.reserve(size);
   for (const auto& row : rows) {
     for (std::size_t i = 0; i < row.size(); ++i) {
-      if (i > 0) out.push_back(' ');
+      if (i > 0) out.push_back(separator);
       out += row[i];
     }
     out.push_back('\n');
   }
   return out;
 }
+
+std::string render_table_plain(const std::vector<std::vector<std::string>>& rows) { return join_table_rows(rows, ' '); }
 
 void trim_end_in_place(std::string& text) { text.resize(utils::trim_trailing_unicode_white_space(text).size()); }
 

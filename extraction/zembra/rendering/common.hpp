@@ -114,6 +114,8 @@ void push_with_bq(std::string& out, std::string_view text, std::size_t depth);
 // A pipe table: the first row as header, a " --- " separator per column, short rows padded.
 void render_table_markdown_into(std::string& out, const std::vector<std::vector<std::string>>& rows);
 void push_table_row(std::string& out, const std::vector<std::string>& cells, std::size_t columns);
+// One line per row (each ended by a line feed), its cells joined by `separator`.
+std::string join_table_rows(const std::vector<std::vector<std::string>>& rows, char separator);
 // One line per row, cells joined by one space.
 std::string render_table_plain(const std::vector<std::vector<std::string>>& rows);
 
