@@ -124,18 +124,23 @@ TEST(PlainRenderer, EdgeCases) {
 TEST(PlainRenderer, AnnotationBlock) {
   InternalDocument document = InternalDocument::create("pdf");
   document.elements.push_back(types::InternalElement::make(kind(ElementTag::Paragraph), "Body"));
-  const auto annotation = [](std::initializer_list<std::pair<const char*, codec::JsonValue>> members) {
-    codec::JsonValue::Object object;
-    for (const auto& [key, value] : members) object.insert_or_assign(std::string(key), value);
-    types::PdfAnnotation record;
-    record.value = codec::JsonValue(std::move(object));
+  using types::pdf::PdfAnnotation;
+  using types::pdf::PdfAnnotationType;
+  const auto annotation = [](PdfAnnotationType type, std::uint32_t page, std::optional<std::string> author,
+                             std::optional<std::string> marked, std::optional<std::string> content) {
+    PdfAnnotation record;
+    record.annotation_type = type;
+    record.page_number = page;
+    record.author = std::move(author);
+    record.marked_text = std::move(marked);
+    record.content = std::move(content);
     return record;
   };
-  document.pdf_annotations = std::vector<types::PdfAnnotation>{
-      annotation({{"annotation_type", "highlight"}, {"page_number", 3}, {"author", "Ann"}, {"marked_text", "key"}}),
-      annotation({{"annotation_type", "strike_out"}, {"page_number", 4}, {"author", "Ann"}, {"marked_text", ""},
-                  {"content", "hidden"}}),
-      annotation({{"annotation_type", "text"}, {"page_number", 1}, {"content", "note"}}),
+  // An empty marked text hides the content; without marked text the content shows.
+  document.pdf_annotations = std::vector<PdfAnnotation>{
+      annotation(PdfAnnotationType::Highlight, 3, "Ann", "key", std::nullopt),
+      annotation(PdfAnnotationType::StrikeOut, 4, "Ann", "", "hidden"),
+      annotation(PdfAnnotationType::Text, 1, std::nullopt, std::nullopt, "note"),
   };
   EXPECT_EQ(plain::render_plain(document),
             "Body\n\n\n\nAnnotations:\nHighlight (page 3) by Ann: key\nStrikeOut (page 4) by Ann\nText (page 1): note");

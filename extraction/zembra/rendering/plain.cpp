@@ -93,50 +93,49 @@ void append_image(std::string& out, const InternalDocument& document, const Inte
   }
 }
 
-// PDF annotations are carried in their JSON form: read the fields the block shows by name.
-const std::string* text_member(const codec::JsonValue::Object& object, std::string_view key) {
-  const codec::JsonValue* value = object.find(key);
-  return value ? value->as_string() : nullptr;
-}
 
-std::string_view annotation_type_name(std::string_view wire) {
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 18> kNames{{
-      {"text", "Text"}, {"highlight", "Highlight"}, {"link", "Link"}, {"stamp", "Stamp"},
-      {"underline", "Underline"}, {"strike_out", "StrikeOut"}, {"squiggly", "Squiggly"}, {"ink", "Ink"},
-      {"square", "Square"}, {"circle", "Circle"}, {"polygon", "Polygon"}, {"poly_line", "PolyLine"},
-      {"line", "Line"}, {"caret", "Caret"}, {"file_attachment", "FileAttachment"}, {"sound", "Sound"},
-      {"movie", "Movie"}, {"other", "Other"},
-  }};
-  for (const auto& [key, name] : kNames)
-    if (key == wire) return name;
+std::string_view annotation_type_name(types::pdf::PdfAnnotationType type) {
+  using enum types::pdf::PdfAnnotationType;
+  switch (type) {
+    case Text: return "Text";
+    case Highlight: return "Highlight";
+    case Link: return "Link";
+    case Stamp: return "Stamp";
+    case Underline: return "Underline";
+    case StrikeOut: return "StrikeOut";
+    case Squiggly: return "Squiggly";
+    case Ink: return "Ink";
+    case Square: return "Square";
+    case Circle: return "Circle";
+    case Polygon: return "Polygon";
+    case PolyLine: return "PolyLine";
+    case Line: return "Line";
+    case Caret: return "Caret";
+    case FileAttachment: return "FileAttachment";
+    case Sound: return "Sound";
+    case Movie: return "Movie";
+    case Other: return "Other";
+  }
   return "Other";
 }
 
-void append_annotation_line(std::string& out, const codec::JsonValue& annotation) {
-  const codec::JsonValue::Object* object = annotation.as_object();
-  if (!object) return;
-  const std::string* type = text_member(*object, "annotation_type");
-  out.append(annotation_type_name(type ? std::string_view(*type) : std::string_view()));
+void append_annotation_line(std::string& out, const types::pdf::PdfAnnotation& annotation) {
+  out.append(annotation_type_name(annotation.annotation_type));
   out += " (page ";
-  std::uint64_t page = 0;
-  if (const codec::JsonValue* number = object->find(std::string_view("page_number"))) {
-    if (const std::uint64_t* value = number->as_unsigned()) page = *value;
-    if (const std::int64_t* value = number->as_signed(); value && *value >= 0) page = static_cast<std::uint64_t>(*value);
-  }
-  out += std::to_string(page);
+  out += std::to_string(annotation.page_number);
   out.push_back(')');
-  if (const std::string* author = text_member(*object, "author"); author && !author->empty()) {
+  if (annotation.author && !annotation.author->empty()) {
     out += " by ";
-    out += *author;
+    out += *annotation.author;
   }
-  if (const std::string* marked = text_member(*object, "marked_text")) {
-    if (!marked->empty()) {
+  if (annotation.marked_text) {
+    if (!annotation.marked_text->empty()) {
       out += ": ";
-      out += *marked;
+      out += *annotation.marked_text;
     }
-  } else if (const std::string* content = text_member(*object, "content"); content && !content->empty()) {
+  } else if (annotation.content && !annotation.content->empty()) {
     out += ": ";
-    out += *content;
+    out += *annotation.content;
   }
   out.push_back('\n');
 }
@@ -241,7 +240,7 @@ std::string render_plain(const InternalDocument& document) {
   append_definitions(out, document, ElementTag::CommentDefinition);
   if (document.pdf_annotations && !document.pdf_annotations->empty()) {
     std::string block = "Annotations:\n";
-    for (const types::PdfAnnotation& annotation : *document.pdf_annotations) append_annotation_line(block, annotation.value);
+    for (const types::PdfAnnotation& annotation : *document.pdf_annotations) append_annotation_line(block, annotation);
     if (!utils::trim_unicode_white_space(out).empty()) out += "\n\n";
     out += block;
   }
