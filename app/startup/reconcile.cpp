@@ -2,6 +2,9 @@
 
 #include <array>
 
+#include "app/foundation/clock.hpp"
+#include "app/transfers/recovery.hpp"
+
 namespace varnel::app::startup {
 namespace {
 
@@ -10,10 +13,23 @@ namespace {
 // operation in the table when it lands.
 Result<void> nothing_to_repair(const library::Database&, const platform::AppPaths&) { return {}; }
 
+const Clock& process_clock() {
+  static const Clock clock = [] { return utc_now_millis(); };
+  return clock;
+}
+
+Result<void> interrupted_staging(const library::Database& database, const platform::AppPaths& paths) {
+  return transfers::reconcile_interrupted_staging(database, paths, process_clock());
+}
+
+Result<void> transfer_area(const library::Database& database, const platform::AppPaths& paths) {
+  return transfers::reconcile_transfer_area(database, paths, process_clock());
+}
+
 const std::array<ReconcileStep, 15> kSteps = {{
     {"device_sync_sessions", nothing_to_repair},
-    {"interrupted_external_file_staging", nothing_to_repair},
-    {"external_files", nothing_to_repair},
+    {"interrupted_external_file_staging", interrupted_staging},
+    {"external_files", transfer_area},
     {"editor_drafts", nothing_to_repair},
     {"expired_deletions", nothing_to_repair},
     {"finalized_deletion_purge", nothing_to_repair},
