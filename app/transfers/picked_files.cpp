@@ -213,6 +213,13 @@ Result<StagedExternalFileDto> finalize_acquired_import(
   const FileDigest digest = VARNEL_TRY(hash_file(paths.root(), partial));
   const ExternalFileKind kind = VARNEL_TRY(classify_picked_file(paths, id, purpose));
   const std::string final_path = import_relative_path(id, kind_extension(kind));
+  // A row of this identifier owns the final file: answer it instead of clearing that file.
+  auto earlier = VARNEL_TRY(database.with_connection(
+      [&](Connection& connection) { return load_import_by_operation(connection, paths, id); }));
+  if (earlier) {
+    VARNEL_TRY(remove_file(paths.root(), partial));
+    return std::move(*earlier);
+  }
   VARNEL_TRY(remove_file(paths.root(), final_path));
   const std::int64_t now = VARNEL_TRY(read_clock(clock));
   const std::int64_t expires_at = transfer_expiry(now);
@@ -231,7 +238,7 @@ Result<StagedExternalFileDto> finalize_acquired_import(
   });
   if (!inserted) {
     // Another attempt of the same operation may have staged it first.
-    auto earlier = VARNEL_TRY(database.with_connection(
+    earlier = VARNEL_TRY(database.with_connection(
         [&](Connection& connection) { return load_import_by_operation(connection, paths, id); }));
     if (!earlier) return fail(std::move(inserted).error());
     VARNEL_TRY(remove_file(paths.root(), partial));
