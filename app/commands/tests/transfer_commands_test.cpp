@@ -1,0 +1,94 @@
+#include "app/commands/transfer_commands.hpp"
+
+#include <gtest/gtest.h>
+
+#include "app/commands/tests/command_harness.hpp"
+#include "app/foundation/base64.hpp"
+#include "app/foundation/json.hpp"
+#include "app/transfers/tests/transfer_test_support.hpp"
+#include "study/content/occlusion/canonical_image.hpp"
+
+namespace varnel::app::commands {
+namespace {
+
+using testing::CommandHarness;
+using testing::error_code;
+namespace occlusion = study::cards::questions::occlusion;
+
+class TransferCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto database = std::make_shared<library::Database>(std::move(
+        *library::Database::open(library_.paths().database_file())));
+    ASSERT_TRUE(harness_.app->manage(database));
+    ASSERT_TRUE(harness_.app->manage(std::make_shared<platform::AppPaths>(library_.paths())));
+  }
+
+  CallOutcome call(const std::string& name, json::Value input) {
+    return harness_.call(name, {{"input", std::move(input)}, {"libraryGeneration", 0}});
+  }
+
+  transfers::testing::Library library_;
+  CommandHarness harness_{{}, register_transfer_commands};
+};
+
+std::string small_png() {
+  std::vector<std::uint8_t> pixels(16 * 16 * 4, 0x7f);
+  return *occlusion::encode_png_with_quality(pixels.data(), 16, 16, occlusion::PngCompression::kDefault,
+                                             occlusion::PngFilter::kNone);
+}
+
+TEST_F(TransferCommands, ChunkedUploadThroughTheRouterStagesOnceAndReplays) {
+  const std::string png = small_png();
+  const std::string id(32, 'c');
+  const std::size_t half = png.size() / 2;
+  auto chunk = [&](std::size_t offset, std::size_t length, bool final_chunk) {
+    return call("stage_image_collection_file_chunk",
+                {{"operationId", id}, {"displayName", "drop.png"},
+                 {"totalBytes", static_cast<std::int64_t>(png.size())},
+                 {"offset", static_cast<std::int64_t>(offset)},
+                 {"dataBase64", encode_base64(png.substr(offset, length))},
+                 {"finalChunk", final_chunk}});
+  };
+  auto first = chunk(0, half, false);
+  ASSERT_TRUE(first.resolved) << first.value.dump();
+  EXPECT_EQ(first.value, nullptr);
+  auto last = chunk(half, png.size() - half, true);
+  ASSERT_TRUE(last.resolved) << last.value.dump();
+  EXPECT_EQ(last.value["id"], id);
+  EXPECT_EQ(last.value["detectedKind"], "png");
+  EXPECT_EQ(last.value["sha256"], json::sha256_hex(png));
+  auto again = chunk(0, half, false);
+  ASSERT_TRUE(again.resolved);
+  EXPECT_EQ(again.value, last.value);
+
+  auto released = call("release_staged_external_import", {{"stagedFileId", id}});
+  ASSERT_TRUE(released.resolved) << released.value.dump();
+  EXPECT_EQ(released.value, nullptr);
+  EXPECT_TRUE(library_.import_files().empty());
+}
+
+TEST_F(TransferCommands, ArgumentsAreDecodedStrictlyAndRefusalsKeepTheirCodes) {
+  auto extra = call("stage_image_collection_file",
+                    {{"operationId", std::string(32, 'a')}, {"displayName", "a.png"},
+                     {"dataBase64", "AAAA"}, {"extra", 1}});
+  EXPECT_FALSE(extra.resolved);
+  EXPECT_EQ(error_code(extra), "");
+  auto invalid = call("stage_image_collection_file",
+                      {{"operationId", std::string(32, 'a')}, {"displayName", "a.png"}, {"dataBase64", "A==="}});
+  EXPECT_EQ(error_code(invalid), "invalid_image_upload");
+  EXPECT_EQ(error_code(call("release_prepared_export", {{"preparedExportId", "ABC"}})), "invalid_identifier");
+
+  auto listed = harness_.call("list_incoming_shares", {{"libraryGeneration", 0}});
+  ASSERT_TRUE(listed.resolved) << listed.value.dump();
+  EXPECT_EQ(listed.value, json::Value::array());
+  EXPECT_EQ(error_code(call("stage_incoming_share", {{"token", std::string(32, 'a')},
+                                                     {"operationId", std::string(32, 'b')}})),
+            "incoming_share_unavailable");
+  EXPECT_EQ(error_code(call("dismiss_incoming_share", {{"token", std::string(32, 'A')}})),
+            "invalid_incoming_share");
+  EXPECT_TRUE(call("dismiss_incoming_share", {{"token", std::string(32, 'a')}}).resolved);
+}
+
+}  // namespace
+}  // namespace varnel::app::commands

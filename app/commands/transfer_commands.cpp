@@ -1,0 +1,58 @@
+#include "app/commands/transfer_commands.hpp"
+
+#include "app/commands/adapter.hpp"
+#include "app/commands/declarations/documents.hpp"
+#include "app/foundation/clock.hpp"
+#include "app/platform/app_paths.hpp"
+#include "app/transfers/image_uploads.hpp"
+#include "app/transfers/incoming_shares.hpp"
+#include "app/transfers/prepared_exports.hpp"
+#include "app/transfers/staged_imports.hpp"
+#include "library/database/database.hpp"
+
+namespace varnel::app::commands {
+namespace {
+
+using library::Database;
+using platform::AppPaths;
+
+const Clock& process_clock() {
+  static const Clock clock = [] { return utc_now_millis(); };
+  return clock;
+}
+
+}  // namespace
+
+void register_transfer_commands(Router& router) {
+  constexpr const auto& documents = kDocumentsCommands;
+  add<documents, "stage_image_collection_file">(
+      router,
+      [](Database& database, AppPaths& paths, transfers::StageImageFileInput input) {
+        return transfers::stage_image(database, paths, process_clock(), input);
+      },
+      state<Database>("database"), state<AppPaths>("paths"));
+  add<documents, "stage_image_collection_file_chunk">(
+      router,
+      [](Database& database, AppPaths& paths, transfers::StageImageFileChunkInput input) {
+        return transfers::stage_image_chunk(database, paths, process_clock(), input);
+      },
+      state<Database>("database"), state<AppPaths>("paths"));
+  add<documents, "release_staged_external_import">(
+      router,
+      [](Database& database, AppPaths& paths, transfers::ReleaseExternalImportInput input) {
+        return transfers::release_staged_external_import(database, paths, process_clock(), input);
+      },
+      state<Database>("database"), state<AppPaths>("paths"));
+  add<documents, "release_prepared_export">(
+      router,
+      [](Database& database, AppPaths& paths, transfers::PreparedExportInput input) {
+        return transfers::release_prepared_export(database, paths, process_clock(), input);
+      },
+      state<Database>("database"), state<AppPaths>("paths"));
+  add<documents, "stage_incoming_share">(router, transfers::stage_incoming_share);
+  add<documents, "dismiss_incoming_share">(router, transfers::dismiss_incoming_share);
+  add<documents, "list_incoming_shares">(
+      router, [] { return std::vector<transfers::IncomingShareSummaryDto>{}; });
+}
+
+}  // namespace varnel::app::commands
