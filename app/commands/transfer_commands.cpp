@@ -6,6 +6,8 @@
 #include "app/platform/app_paths.hpp"
 #include "app/transfers/image_uploads.hpp"
 #include "app/transfers/incoming_shares.hpp"
+#include "app/transfers/picked_files.hpp"
+#include "app/platform/runtime.hpp"
 #include "app/transfers/prepared_exports.hpp"
 #include "app/transfers/staged_imports.hpp"
 #include "library/database/database.hpp"
@@ -49,6 +51,24 @@ void register_transfer_commands(Router& router) {
         return transfers::release_prepared_export(database, paths, process_clock(), input);
       },
       state<Database>("database"), state<AppPaths>("paths"));
+  add<documents, "stream_select_and_stage_external_import">(
+      router,
+      [](Database& database, AppPaths& paths, platform::PlatformRuntime& runtime,
+         platform::ShellHandle& shell, transfers::StageExternalImportInput input) {
+        return transfers::select_and_stage_import(database, paths, process_clock(),
+                                                  *runtime.external_files, shell, input);
+      },
+      state<Database>("database"), state<AppPaths>("paths"),
+      state<platform::PlatformRuntime>("runtime"), state<platform::ShellHandle>("shell"));
+  add<documents, "stream_select_and_stage_external_imports">(
+      router,
+      [](Database& database, AppPaths& paths, platform::PlatformRuntime& runtime,
+         platform::ShellHandle& shell, transfers::StageExternalImportInput input) {
+        return transfers::select_and_stage_imports(database, paths, process_clock(),
+                                                   *runtime.external_files, shell, input);
+      },
+      state<Database>("database"), state<AppPaths>("paths"),
+      state<platform::PlatformRuntime>("runtime"), state<platform::ShellHandle>("shell"));
   add<documents, "stage_incoming_share">(router, transfers::stage_incoming_share);
   add<documents, "dismiss_incoming_share">(router, transfers::dismiss_incoming_share);
   add<documents, "list_incoming_shares">(

@@ -306,7 +306,10 @@ Expected<void, std::string> Sequence::publish_paths() {
 }
 
 Expected<void, std::string> Sequence::publish_platform() {
-  return published(app_.manage(std::make_shared<platform::PlatformRuntime>(*runtime_)),
+  VARNEL_TRY(published(app_.manage(std::make_shared<platform::PlatformRuntime>(*runtime_)),
+                       "The platform runtime was already initialized."));
+  // The commands that open the file dialogs hand the running shell to the ports.
+  return published(app_.manage(std::make_shared<platform::ShellHandle>(env_.shell)),
                    "The platform runtime was already initialized.");
 }
 

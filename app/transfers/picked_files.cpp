@@ -293,16 +293,22 @@ Result<std::optional<StagedExternalFileDto>> select_and_stage_import(
     platform::ExternalFilePort& port, const platform::ShellHandle& shell,
     const StageExternalImportInput& input) {
   const std::string& id = input.operation_id;
-  VARNEL_TRY(validate_entity_id(id, "external file operation"));
+  VARNEL_TRY(validate_entity_id(id, "external file selection"));
   auto earlier = VARNEL_TRY(database.with_connection(
       [&](Connection& connection) { return load_import_by_operation(connection, paths, id); }));
   if (earlier) return earlier;
   const OperationClaim claim = VARNEL_TRY(claim_operation(id));
   auto destination = VARNEL_TRY(pick_destination(paths, id, input.purpose));
-  auto acquired = VARNEL_TRY(
-      port.acquire_import(shell, import_request(input.purpose), std::move(destination)).get());
-  if (!acquired) return std::nullopt;
-  auto staged = VARNEL_TRY(finalize_or_discard(database, paths, clock, id, input.purpose, *acquired));
+  auto acquired = port.acquire_import(shell, import_request(input.purpose), std::move(destination)).get();
+  if (!acquired || !*acquired) {
+    // Nothing was staged: the partial file of this attempt goes.
+    auto removed = remove_file(paths.root(), partial_relative_path(id));
+    if (!acquired) return fail(std::move(acquired).error());
+    VARNEL_TRY(std::move(removed));
+    return std::nullopt;
+  }
+  auto& picked = *acquired;
+  auto staged = VARNEL_TRY(finalize_or_discard(database, paths, clock, id, input.purpose, *picked));
   return std::make_optional(std::move(staged));
 }
 
@@ -311,14 +317,20 @@ Result<StagedExternalFilesDto> select_and_stage_imports(
     platform::ExternalFilePort& port, const platform::ShellHandle& shell,
     const StageExternalImportInput& input) {
   const std::string& id = input.operation_id;
-  VARNEL_TRY(validate_entity_id(id, "external file operation"));
+  VARNEL_TRY(validate_entity_id(id, "external file selection"));
   auto earlier = VARNEL_TRY(load_pick_replay(database, paths, id));
   if (!earlier.empty()) return StagedExternalFilesDto{std::move(earlier), {}};
   const OperationClaim claim = VARNEL_TRY(claim_operation(id));
-  auto acquired = VARNEL_TRY(port.acquire_imports(shell, import_request(input.purpose),
-                                                  kMaxPickedFiles,
-                                                  pick_destinations(paths, id, input.purpose))
-                                 .get());
+  auto outcome = port.acquire_imports(shell, import_request(input.purpose), kMaxPickedFiles,
+                                      pick_destinations(paths, id, input.purpose))
+                     .get();
+  if (!outcome) {
+    for (std::size_t index = 0; index < kMaxPickedFiles; ++index) {
+      (void)remove_file(paths.root(), partial_relative_path(file_operation_id(id, index)));
+    }
+    return fail(std::move(outcome).error());
+  }
+  auto& acquired = *outcome;
   StagedExternalFilesDto result;
   for (std::size_t index = 0; index < acquired.size(); ++index) {
     const std::string file_id = file_operation_id(id, index);

@@ -59,9 +59,11 @@ inline constexpr auto kDocumentsCommands = declare(Owner::kDocuments,
         .returns<transfers::StagedExternalFileDto>(),
     command("stream_publish_prepared_export").asynchronous().takes(arg<JsonObject>("input")),
     command("stream_select_and_stage_external_import").asynchronous()
-        .takes(arg<JsonObject>("input")),
+        .takes(arg<transfers::StageExternalImportInput>("input"))
+        .returns<std::optional<transfers::StagedExternalFileDto>>(),
     command("stream_select_and_stage_external_imports").asynchronous()
-        .takes(arg<JsonObject>("input")),
+        .takes(arg<transfers::StageExternalImportInput>("input"))
+        .returns<transfers::StagedExternalFilesDto>(),
     command("sync_asset_draft").takes(arg<JsonObject>("input")));
 
 }  // namespace varnel::app::commands

@@ -6,6 +6,8 @@
 #include "app/foundation/base64.hpp"
 #include "app/foundation/json.hpp"
 #include "app/transfers/tests/transfer_test_support.hpp"
+#include "app/platform/runtime.hpp"
+#include "app/transfers/kinds.hpp"
 #include "study/content/occlusion/canonical_image.hpp"
 
 namespace varnel::app::commands {
@@ -22,6 +24,10 @@ class TransferCommands : public ::testing::Test {
         *library::Database::open(library_.paths().database_file())));
     ASSERT_TRUE(harness_.app->manage(database));
     ASSERT_TRUE(harness_.app->manage(std::make_shared<platform::AppPaths>(library_.paths())));
+    auto runtime = std::make_shared<platform::PlatformRuntime>();
+    runtime->external_files = port_;
+    ASSERT_TRUE(harness_.app->manage(runtime));
+    ASSERT_TRUE(harness_.app->manage(std::make_shared<platform::ShellHandle>()));
   }
 
   CallOutcome call(const std::string& name, json::Value input) {
@@ -29,6 +35,7 @@ class TransferCommands : public ::testing::Test {
   }
 
   transfers::testing::Library library_;
+  std::shared_ptr<transfers::testing::HandingPort> port_ = std::make_shared<transfers::testing::HandingPort>();
   CommandHarness harness_{{}, register_transfer_commands};
 };
 
@@ -88,6 +95,38 @@ TEST_F(TransferCommands, ArgumentsAreDecodedStrictlyAndRefusalsKeepTheirCodes) {
   EXPECT_EQ(error_code(call("dismiss_incoming_share", {{"token", std::string(32, 'A')}})),
             "invalid_incoming_share");
   EXPECT_TRUE(call("dismiss_incoming_share", {{"token", std::string(32, 'a')}}).resolved);
+}
+
+TEST_F(TransferCommands, PicksGoThroughThePortOnceAndReplay) {
+  const auto pdf = library_.outside() / "notes.pdf";
+  transfers::testing::write_file(pdf, "%PDF-1.7 notes");
+  port_->sources = {{pdf, "notes.pdf", std::nullopt}, {pdf, "copy.pdf", std::nullopt}};
+  const std::string id(32, 'd');
+  const json::Value input = {{"operationId", id}, {"purpose", "pdf_document"}};
+  auto single = call("stream_select_and_stage_external_import", input);
+  ASSERT_TRUE(single.resolved) << single.value.dump();
+  EXPECT_EQ(single.value["id"], id);
+  EXPECT_EQ(single.value["detectedKind"], "pdf");
+  EXPECT_EQ(call("stream_select_and_stage_external_import", input).value, single.value);
+
+  const json::Value several = {{"operationId", std::string(32, 'e')}, {"purpose", "pdf_document"}};
+  auto many = call("stream_select_and_stage_external_imports", several);
+  ASSERT_TRUE(many.resolved) << many.value.dump();
+  ASSERT_EQ(many.value["files"].size(), 2u);
+  EXPECT_EQ(many.value["files"][1]["id"], transfers::file_operation_id(std::string(32, 'e'), 1));
+  EXPECT_EQ(call("stream_select_and_stage_external_imports", several).value, many.value);
+  EXPECT_EQ(port_->dialogs, 2);
+
+  EXPECT_EQ(error_code(call("stream_select_and_stage_external_import",
+                            {{"operationId", "x"}, {"purpose", "pdf_document"}})),
+            "invalid_identifier");
+  auto bad_purpose = call("stream_select_and_stage_external_import", {{"operationId", id}, {"purpose", "Image"}});
+  EXPECT_FALSE(bad_purpose.resolved);
+  port_->sources.clear();
+  auto cancelled = call("stream_select_and_stage_external_import",
+                        {{"operationId", std::string(32, 'f')}, {"purpose", "pdf_document"}});
+  ASSERT_TRUE(cancelled.resolved);
+  EXPECT_EQ(cancelled.value, nullptr);
 }
 
 }  // namespace
