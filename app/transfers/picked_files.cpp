@@ -11,11 +11,13 @@
 #include "app/transfers/staged_imports.hpp"
 #include "app/transfers/transfer_files.hpp"
 #include "documents/assets/recognition.hpp"
+#include "extraction/adapter/detection.hpp"
 
 namespace varnel::transfers {
 namespace {
 
 using library::sqlite::Connection;
+namespace detection = extraction_adapter::detection;
 
 // Up to `count` bytes from the start of an open file, in one read.
 Result<std::string> read_head(int fd, std::size_t count) {
@@ -102,6 +104,27 @@ Result<ExternalFileKind> classify_study_content(const std::filesystem::path& fil
   return ExternalFileKind::GeneratedJson;
 }
 
+Result<ExternalFileKind> classify_document(const std::filesystem::path& file,
+                                           std::string_view display_name) {
+  using detection::DocumentFormat;
+  const auto detected = VARNEL_TRY(detection::detect_document_file(file, display_name));
+  switch (detected.format) {
+    case DocumentFormat::Pdf: return ExternalFileKind::Pdf;
+    case DocumentFormat::Doc: return ExternalFileKind::Doc;
+    case DocumentFormat::Docx: return ExternalFileKind::Docx;
+    case DocumentFormat::Ppt: return ExternalFileKind::Ppt;
+    case DocumentFormat::Pptx: return ExternalFileKind::Pptx;
+    case DocumentFormat::Odt: return ExternalFileKind::Odt;
+    case DocumentFormat::Odp: return ExternalFileKind::Odp;
+    case DocumentFormat::Rtf: return ExternalFileKind::Rtf;
+    case DocumentFormat::Epub: return ExternalFileKind::Epub;
+    case DocumentFormat::Excel: return ExternalFileKind::Excel;
+    case DocumentFormat::Ods: return ExternalFileKind::Ods;
+    case DocumentFormat::Csv: return ExternalFileKind::Csv;
+  }
+  return fail("unsupported_document_format", "The selected file is not a supported document type.");
+}
+
 Result<ExternalFileKind> classify_image(int fd) {
   const std::string head = VARNEL_TRY(read_head(fd, 16));
   const auto recognized = VARNEL_TRY(documents::assets::detect_image_bytes(head));
@@ -157,7 +180,8 @@ Result<std::optional<std::string>> sqlite_metadata(const std::filesystem::path& 
 }
 
 Result<ExternalFileKind> classify_picked_file(const platform::AppPaths& paths, std::string_view id,
-                                              ExternalImportPurpose purpose) {
+                                              ExternalImportPurpose purpose,
+                                              std::string_view display_name) {
   const std::string partial = partial_relative_path(id);
   const std::filesystem::path file = paths.root() / partial;
   if (purpose == ExternalImportPurpose::LibraryBackup) {
@@ -176,12 +200,8 @@ Result<ExternalFileKind> classify_picked_file(const platform::AppPaths& paths, s
       if (head != "%PDF-") return fail("invalid_pdf", "The selected file is not a PDF.");
       return ExternalFileKind::Pdf;
     }
-    case ExternalImportPurpose::Document: {
-      const std::string head = VARNEL_TRY(read_head(fd->get(), 5));
-      if (head == "%PDF-") return ExternalFileKind::Pdf;
-      return fail("unsupported_document_format",
-                  "The selected file is not a supported document type.");
-    }
+    case ExternalImportPurpose::Document:
+      return classify_document(file, display_name);
     case ExternalImportPurpose::StudyContent:
       return classify_study_content(file, fd->get());
     case ExternalImportPurpose::LibraryBackup:
@@ -211,7 +231,7 @@ Result<StagedExternalFileDto> finalize_acquired_import(
                 "The platform file adapter reported a different byte count than the staged file.");
   }
   const FileDigest digest = VARNEL_TRY(hash_file(paths.root(), partial));
-  const ExternalFileKind kind = VARNEL_TRY(classify_picked_file(paths, id, purpose));
+  const ExternalFileKind kind = VARNEL_TRY(classify_picked_file(paths, id, purpose, display_name));
   const std::string final_path = import_relative_path(id, kind_extension(kind));
   // A row of this identifier owns the final file: answer it instead of clearing that file.
   auto earlier = VARNEL_TRY(database.with_connection(

@@ -34,11 +34,12 @@ platform::ExternalFilePort::DestinationFor pick_destinations(const platform::App
                                                              ExternalImportPurpose purpose);
 
 // The kind of a picked file from its content, read from the partial file of `id`:
-// "image" from its first 16 bytes, "pdf_document" from its first 5, "document" PDFs by their
-// signature, "study_content" by a ZIP or SQLite header and else a streamed JSON parse,
+// "image" from its first 16 bytes, "pdf_document" from its first 5, "document" through the
+// office source detection (the display name gives the extension it weighs), "study_content" by a ZIP or SQLite header and else a streamed JSON parse,
 // "library_backup" by its SQLite metadata. The errors name what the content lacks.
 Result<ExternalFileKind> classify_picked_file(const platform::AppPaths& paths, std::string_view id,
-                                              ExternalImportPurpose purpose);
+                                              ExternalImportPurpose purpose,
+                                              std::string_view display_name);
 
 // The "format" value of a SQLite file's metadata table ("package_metadata" or
 // "backup_metadata"), read through a private read-only connection hardened like a library

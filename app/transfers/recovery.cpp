@@ -86,7 +86,10 @@ Result<void> remove_unknown_files(const std::filesystem::path& root, std::string
   const int folder_fd = opened->get();
   const int listing_fd = ::dup(folder_fd);
   if (listing_fd < 0) return fail(file_error("list transfer folder", errno));
-  std::unique_ptr<DIR, decltype(&::closedir)> listing(::fdopendir(listing_fd), &::closedir);
+  struct CloseDir {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+  };
+  std::unique_ptr<DIR, CloseDir> listing(::fdopendir(listing_fd));
   if (!listing) {
     ::close(listing_fd);
     return fail(file_error("list transfer folder", errno));

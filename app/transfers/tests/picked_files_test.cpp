@@ -140,6 +140,42 @@ TEST(PickedFiles, ContentDecidesTheKindForEachPurpose) {
   }
 }
 
+// Office documents are told apart by their content; the name's extension counts only for
+// compound files and for plain text that may be CSV.
+TEST(PickedFiles, DocumentsAreDetectedByContent) {
+  Pick pick;
+  using K = ExternalFileKind;
+  struct Case {
+    std::string file, name;
+    std::optional<K> kind;
+  };
+  const std::vector<Case> cases = {
+      {"document.docx", "a.bin", K::Docx},   {"workbook.xlsx", "a.bin", K::Excel},
+      {"slides.pptx", "a.bin", K::Pptx},     {"text.odt", "a.bin", K::Odt},
+      {"sheet.ods", "a.bin", K::Ods},        {"book.epub", "a.bin", K::Epub},
+      {"notes.rtf", "a.bin", K::Rtf},        {"legacy.doc", "Report.DOC", K::Doc},
+      {"legacy.doc", "legacy.xls", K::Excel}, {"legacy.doc", "slides.pps", K::Ppt},
+      {"legacy.doc", "mail.msg", std::nullopt}, {"table.csv", "t.csv", K::Csv},
+      {"table.csv", "t.txt", std::nullopt},  {"plain.zip", "a.docx", std::nullopt},
+  };
+  std::uint64_t index = 0;
+  for (const auto& c : cases) {
+    const std::string id = file_operation_id("documents", index++);
+    pick.hand(testing::fixture(c.file), c.name);
+    auto staged = pick.run(ExternalImportPurpose::Document, id);
+    const std::string label = c.file + " named " + c.name;
+    if (c.kind) {
+      ASSERT_TRUE(staged && *staged) << label << ": " << staged.error();
+      EXPECT_EQ((*staged)->detected_kind, *c.kind) << label;
+    } else {
+      ASSERT_FALSE(staged) << label;
+      EXPECT_EQ(staged.error(), CommandError("unsupported_document_format",
+                                             "The selected file is not a supported document type."))
+          << label;
+    }
+  }
+}
+
 TEST(PickedFiles, ReportedSizesAndLimitsAreChecked) {
   Pick pick;
   const auto dir = pick.library.outside();

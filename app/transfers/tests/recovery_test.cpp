@@ -128,7 +128,9 @@ TEST(TransferRecovery, EveryStateAndFileConditionSettlesWithoutLosingReferencedF
       if (want.state == "staged" || want.state == "consumed") {
         EXPECT_TRUE(std::filesystem::exists(final_file)) << label;
       }
-      if (want.state == "released") EXPECT_FALSE(std::filesystem::exists(final_file)) << label;
+      if (want.state == "released") {
+        EXPECT_FALSE(std::filesystem::exists(final_file)) << label;
+      }
     }
     EXPECT_EQ(library.state_of(expired.id), "released");
     EXPECT_FALSE(std::filesystem::exists(library.root() / import_relative_path(expired.id, "pdf")));

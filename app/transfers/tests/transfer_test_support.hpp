@@ -3,7 +3,9 @@
 // A library folder with its database for the transfer-area tests, a settable clock, direct row
 // access and a file port that hands over files the test chose.
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -34,6 +36,17 @@ inline void write_file(const std::filesystem::path& path, std::string_view bytes
   std::filesystem::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The committed fixtures of the transfer tests.
+inline std::filesystem::path fixture(std::string_view name) {
+  std::filesystem::path root;
+  if (const char* dir = std::getenv("VARNEL_SOURCE_DIR"); dir != nullptr && *dir != '\0') {
+    root = dir;
+  } else {
+    root = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
+  }
+  return root / "app/transfers/tests/fixtures" / name;
 }
 
 class Library {
