@@ -60,9 +60,10 @@ Result<StoredPreparedExport> load_prepared_export(library::sqlite::Connection& c
   if (state != "prepared" && state != "published") return unavailable("prepared_export_unavailable");
   VARNEL_TRY(check_export_path(relative_path));
   VARNEL_TRY(verify_file(paths.root(), relative_path, size, sha256));
-  return StoredPreparedExport{std::string(id), std::move(purpose), std::move(name),
-                              std::move(media_type), size, std::move(sha256),
-                              std::move(relative_path), std::move(summary), expires_at};
+  return StoredPreparedExport{{std::string(id), std::move(purpose), std::move(name),
+                               std::move(media_type), size, std::move(sha256), expires_at},
+                              std::move(relative_path),
+                              std::move(summary)};
 }
 
 Result<void> release_prepared_export(const library::Database& database,
@@ -103,10 +104,10 @@ Result<StoredPreparedTransfer> load_prepared_transfer(library::sqlite::Connectio
                                                       const platform::AppPaths& paths,
                                                       std::string_view id) {
   StoredPreparedExport stored = VARNEL_TRY(load_prepared_export(connection, paths, id));
-  std::string name = VARNEL_TRY(validate_display_name(stored.suggested_filename));
-  std::string media_type = VARNEL_TRY(validate_media_type(stored.media_type));
-  return StoredPreparedTransfer{std::move(stored.id), std::move(name), std::move(media_type),
-                                std::move(stored.relative_path), stored.byte_size};
+  std::string name = VARNEL_TRY(validate_display_name(stored.record.suggested_filename));
+  std::string media_type = VARNEL_TRY(validate_media_type(stored.record.media_type));
+  return StoredPreparedTransfer{std::move(stored.record.id), std::move(name), std::move(media_type),
+                                std::move(stored.relative_path), stored.record.byte_size};
 }
 
 Result<std::pair<std::string, std::string>> validate_publish_result(

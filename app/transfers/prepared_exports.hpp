@@ -22,15 +22,9 @@
 namespace varnel::transfers {
 
 struct StoredPreparedExport {
-  std::string id;
-  std::string purpose;
-  std::string suggested_filename;
-  std::string media_type;
-  std::int64_t byte_size = 0;
-  std::string sha256;
+  PreparedExportDto record;
   std::string relative_path;
   std::string summary_json;
-  std::int64_t expires_at = 0;
 };
 
 // What a save or share hands to the platform: the checked name and media type and the file.
@@ -85,10 +79,7 @@ Result<std::optional<std::pair<PreparedExportDto, Summary>>> load_prepared_expor
   if (!parsed) return fail(CommandError::serialization("export summary", parsed.error()));
   auto summary = json::decode<Summary>(*parsed);
   if (!summary) return fail(CommandError::serialization("export summary", summary.error()));
-  PreparedExportDto dto{stored.id,        stored.purpose,   stored.suggested_filename,
-                        stored.media_type, stored.byte_size, stored.sha256,
-                        stored.expires_at};
-  return std::make_optional(std::make_pair(std::move(dto), std::move(*summary)));
+  return std::make_optional(std::make_pair(std::move(stored.record), std::move(*summary)));
 }
 
 // Sets the row "released" and then deletes its file (a missing file is fine).
