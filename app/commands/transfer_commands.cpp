@@ -69,6 +69,15 @@ void register_transfer_commands(Router& router) {
       },
       state<Database>("database"), state<AppPaths>("paths"),
       state<platform::PlatformRuntime>("runtime"), state<platform::ShellHandle>("shell"));
+  add<documents, "stream_publish_prepared_export">(
+      router,
+      [](Database& database, AppPaths& paths, platform::PlatformRuntime& runtime,
+         platform::ShellHandle& shell, transfers::PreparedExportInput input) {
+        return transfers::publish_prepared_export(database, paths, process_clock(),
+                                                  *runtime.external_files, shell, input);
+      },
+      state<Database>("database"), state<AppPaths>("paths"),
+      state<platform::PlatformRuntime>("runtime"), state<platform::ShellHandle>("shell"));
   add<documents, "stage_incoming_share">(router, transfers::stage_incoming_share);
   add<documents, "dismiss_incoming_share">(router, transfers::dismiss_incoming_share);
   add<documents, "list_incoming_shares">(

@@ -128,4 +128,29 @@ Result<std::pair<std::string, std::string>> validate_publish_result(
   return std::make_pair(std::move(name), std::string(kind));
 }
 
+Result<std::optional<PublishReceiptDto>> publish_prepared_export(
+    const library::Database& database, const platform::AppPaths& paths, const Clock& clock,
+    platform::ExternalFilePort& port, const platform::ShellHandle& shell,
+    const PreparedExportInput& input) {
+  const std::string& id = input.prepared_export_id;
+  VARNEL_TRY(validate_entity_id(id, kLabel));
+  const StoredPreparedTransfer transfer = VARNEL_TRY(database.with_connection(
+      [&](library::sqlite::Connection& connection) { return load_prepared_transfer(connection, paths, id); }));
+  if (transfer.byte_size < 0) {
+    return fail("prepared_export_size_invalid", "The prepared export has an invalid recorded size.");
+  }
+  platform::ExportSource source{paths.root() / transfer.relative_path, transfer.suggested_filename,
+                                transfer.media_type, static_cast<std::uint64_t>(transfer.byte_size)};
+  auto published = VARNEL_TRY(
+      port.publish_export(shell, export_request(transfer.suggested_filename), std::move(source)).get());
+  if (!published) return std::nullopt;
+  auto [display_name, destination_kind] = VARNEL_TRY(validate_publish_result(transfer.byte_size, *published));
+  const std::int64_t completed_at = VARNEL_TRY(read_clock(clock));
+  VARNEL_TRY(database.with_connection([&](library::sqlite::Connection& connection) {
+    return mark_prepared_export_published(connection, id, completed_at);
+  }));
+  return std::make_optional(PublishReceiptDto{id, std::move(display_name), std::move(destination_kind),
+                                              completed_at});
+}
+
 }  // namespace varnel::transfers

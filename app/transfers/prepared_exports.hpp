@@ -98,6 +98,31 @@ Result<StoredPreparedTransfer> load_prepared_transfer(library::sqlite::Connectio
                                                       const platform::AppPaths& paths,
                                                       std::string_view id);
 
+struct PublishReceiptDto {
+  std::string prepared_export_id;
+  std::string display_name;
+  std::string destination_kind;
+  std::int64_t completed_at = 0;
+
+  bool operator==(const PublishReceiptDto&) const = default;
+};
+constexpr auto json_record(json::Tag<PublishReceiptDto>) {
+  using R = PublishReceiptDto;
+  return json::record<R>("PublishReceiptDto",
+                         json::required("preparedExportId", &R::prepared_export_id),
+                         json::required("displayName", &R::display_name),
+                         json::required("destinationKind", &R::destination_kind),
+                         json::required("completedAt", &R::completed_at));
+}
+
+// Saves a prepared export through the platform's save dialog: loads it, hands its file to the
+// port, checks the port's report and marks the export published. Nothing when the learner
+// closes the dialog (the export stays as it was).
+Result<std::optional<PublishReceiptDto>> publish_prepared_export(
+    const library::Database& database, const platform::AppPaths& paths, const Clock& clock,
+    platform::ExternalFilePort& port, const platform::ShellHandle& shell,
+    const PreparedExportInput& input);
+
 // The platform's report of a saved export: all bytes written, a valid name, a destination kind
 // of 1 to 80 characters. Gives the trimmed name and kind.
 Result<std::pair<std::string, std::string>> validate_publish_result(

@@ -12,6 +12,7 @@
 #include "app/transfers/image_uploads.hpp"
 #include "app/transfers/incoming_shares.hpp"
 #include "app/transfers/kinds.hpp"
+#include "app/transfers/prepared_exports.hpp"
 
 namespace varnel::app::commands {
 
@@ -57,7 +58,9 @@ inline constexpr auto kDocumentsCommands = declare(Owner::kDocuments,
     command("stage_incoming_share")
         .takes(arg<transfers::StageIncomingShareInput>("input"))
         .returns<transfers::StagedExternalFileDto>(),
-    command("stream_publish_prepared_export").asynchronous().takes(arg<JsonObject>("input")),
+    command("stream_publish_prepared_export").asynchronous()
+        .takes(arg<transfers::PreparedExportInput>("input"))
+        .returns<std::optional<transfers::PublishReceiptDto>>(),
     command("stream_select_and_stage_external_import").asynchronous()
         .takes(arg<transfers::StageExternalImportInput>("input"))
         .returns<std::optional<transfers::StagedExternalFileDto>>(),

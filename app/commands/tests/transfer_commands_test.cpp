@@ -97,6 +97,25 @@ TEST_F(TransferCommands, ArgumentsAreDecodedStrictlyAndRefusalsKeepTheirCodes) {
   EXPECT_TRUE(call("dismiss_incoming_share", {{"token", std::string(32, 'a')}}).resolved);
 }
 
+TEST_F(TransferCommands, APreparedExportIsSavedThroughThePort) {
+  const std::string id(32, '5');
+  const std::string path = "transfers/exports/" + id + ".pdf";
+  transfers::testing::write_file(library_.root() / path, "%PDF-1.7 guide");
+  library_.sql("INSERT INTO prepared_exports (id, operation_id, purpose, suggested_filename, media_type, "
+               "byte_size, sha256, relative_path, state, summary_json, created_at, updated_at, expires_at) "
+               "VALUES ('" + id + "', '" + id + "', 'study_guide_pdf', 'guide.pdf', 'application/pdf', 14, '" +
+               json::sha256_hex("%PDF-1.7 guide") + "', '" + path + "', 'prepared', '{}', 1, 1, 2)");
+  auto closed = call("stream_publish_prepared_export", {{"preparedExportId", id}});
+  ASSERT_TRUE(closed.resolved) << closed.value.dump();
+  EXPECT_EQ(closed.value, nullptr);
+  port_->save_to = library_.outside() / "guide.pdf";
+  auto saved = call("stream_publish_prepared_export", {{"preparedExportId", id}});
+  ASSERT_TRUE(saved.resolved) << saved.value.dump();
+  EXPECT_EQ(saved.value["preparedExportId"], id);
+  EXPECT_EQ(saved.value["destinationKind"], "desktop_file");
+  EXPECT_EQ(transfers::testing::read_file(*port_->save_to), "%PDF-1.7 guide");
+}
+
 TEST_F(TransferCommands, PicksGoThroughThePortOnceAndReplay) {
   const auto pdf = library_.outside() / "notes.pdf";
   transfers::testing::write_file(pdf, "%PDF-1.7 notes");

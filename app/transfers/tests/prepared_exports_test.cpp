@@ -104,6 +104,37 @@ TEST(PreparedExports, RefusedRegistrations) {
             (std::vector<std::tuple<std::int64_t>>{{1}}));
 }
 
+TEST(PreparedExports, SavingThroughThePortMarksTheExportPublished) {
+  Exports exports;
+  write_file(exports.library.root() / kPath, "deck bytes");
+  ASSERT_TRUE(exports.register_deck());
+  testing::HandingPort port;
+  auto closed = publish_prepared_export(exports.library.database(), exports.library.paths(),
+                                        exports.library.clock(), port, {}, {kId});
+  ASSERT_TRUE(closed) << closed.error();
+  EXPECT_FALSE(*closed);
+  EXPECT_EQ(port.last_save_request->title, "Save deck");
+  EXPECT_EQ((exports.library.rows<std::string>("SELECT state FROM prepared_exports")),
+            (std::vector<std::tuple<std::string>>{{"prepared"}}));
+
+  port.save_to = exports.library.outside() / "saved.veruzirav";
+  exports.library.set_now(1'700'000'000'500);
+  auto saved = publish_prepared_export(exports.library.database(), exports.library.paths(),
+                                       exports.library.clock(), port, {}, {kId});
+  ASSERT_TRUE(saved && *saved) << saved.error();
+  EXPECT_EQ(**saved, (PublishReceiptDto{kId, "saved.veruzirav", "desktop_file", 1'700'000'000'500}));
+  EXPECT_EQ(testing::read_file(*port.save_to), "deck bytes");
+  EXPECT_EQ((exports.library.rows<std::string, std::int64_t>("SELECT state, published_at FROM prepared_exports")),
+            (std::vector<std::tuple<std::string, std::int64_t>>{{"published", 1'700'000'000'500}}));
+
+  write_file(exports.library.root() / kPath, "deck bytez");
+  EXPECT_EQ(publish_prepared_export(exports.library.database(), exports.library.paths(),
+                                    exports.library.clock(), port, {}, {kId})
+                .error()
+                .code,
+            "external_file_changed");
+}
+
 TEST(PreparedExports, PublishReportsAreChecked) {
   const std::string kind80(80, 'k');
   struct Case {

@@ -176,10 +176,25 @@ class HandingPort final : public platform::ExternalFilePort {
     return promise.get_future();
   }
 
+  // Where a save lands; nothing reads as a closed save dialog.
+  std::optional<std::filesystem::path> save_to;
+  std::optional<platform::ExternalFileRequest> last_save_request;
+
   std::future<Result<std::optional<platform::PublishedExport>>> publish_export(
-      platform::ShellHandle, platform::ExternalFileRequest, platform::ExportSource) override {
+      platform::ShellHandle, platform::ExternalFileRequest request, platform::ExportSource source) override {
+    last_save_request = request;
     std::promise<Result<std::optional<platform::PublishedExport>>> promise;
-    promise.set_value(std::nullopt);
+    if (!save_to) {
+      promise.set_value(std::nullopt);
+      return promise.get_future();
+    }
+    auto written = platform::external_files::publish_atomic(source.path, *save_to, source.byte_size);
+    if (!written) {
+      promise.set_value(fail(written.error()));
+    } else {
+      promise.set_value(std::make_optional(platform::PublishedExport{
+          save_to->filename().string(), "desktop_file", *written}));
+    }
     return promise.get_future();
   }
 
