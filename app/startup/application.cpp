@@ -6,6 +6,7 @@
 #include "app/commands/session_gate.hpp"
 #include "app/commands/shell_commands.hpp"
 #include "app/commands/transfer_commands.hpp"
+#include "app/commands/study_content_commands.hpp"
 #include "app/commands/task_runtime.hpp"
 #include "app/startup/progress.hpp"
 #include "app/startup/startup.hpp"
@@ -17,6 +18,7 @@ std::shared_ptr<const commands::Router> build_router(const ApplicationOptions& o
   auto router = std::make_shared<commands::Router>(options.extra_commands);
   commands::register_shell_commands(*router);
   commands::register_transfer_commands(*router);
+  commands::register_study_content_commands(*router);
   if (options.register_extra) options.register_extra(*router);
   return router;
 }

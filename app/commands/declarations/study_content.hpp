@@ -5,8 +5,11 @@
 // Commands whose records are not described yet take JsonObject arguments and return json::Value.
 
 #include <string>
+#include <vector>
 
 #include "app/commands/declaration.hpp"
+#include "study/decks/deck_folders.hpp"
+#include "study/decks/decks.hpp"
 
 namespace varnel::app::commands {
 
@@ -20,11 +23,15 @@ inline constexpr auto kStudyContentCommands = declare(Owner::kStudyContent,
     command("complete_practice_session").takes(arg<std::string>("sessionId")),
     command("create_card_note").takes(arg<JsonObject>("input")),
     command("create_card_template").takes(arg<JsonObject>("input")),
-    command("create_deck").takes(arg<JsonObject>("input")),
-    command("create_deck_folder"),
+    command("create_deck").takes(arg<study::decks::CreateDeckInput>("input")).returns<study::decks::DeckSummaryDto>(),
+    command("create_deck_folder")
+        .takes(arg<study::deck_folders::CreateDeckFolderInput>("input"))
+        .returns<study::deck_folders::DeckLibraryOrganizationDto>(),
     command("create_subject").takes(arg<JsonObject>("input")),
     command("delete_card_template").takes(arg<std::string>("templateId")),
-    command("delete_deck_folder"),
+    command("delete_deck_folder")
+        .takes(arg<study::deck_folders::DeleteDeckFolderInput>("input"))
+        .returns<study::deck_folders::DeckLibraryOrganizationDto>(),
     command("delete_subject").takes(arg<JsonObject>("input")),
     command("discard_editor_draft").takes(arg<JsonObject>("input")),
     command("dismiss_subject_filing_review").takes(arg<JsonObject>("input")),
@@ -33,8 +40,8 @@ inline constexpr auto kStudyContentCommands = declare(Owner::kStudyContent,
     command("get_card_mark_source").takes(arg<JsonObject>("input")),
     command("get_card_note").takes(arg<std::string>("noteId")),
     command("get_card_template").takes(arg<std::string>("templateId")),
-    command("get_deck").takes(arg<std::string>("deckId")),
-    command("get_deck_library_organization"),
+    command("get_deck").takes(arg<std::string>("deckId")).returns<study::decks::DeckSummaryDto>(),
+    command("get_deck_library_organization").takes().returns<study::deck_folders::DeckLibraryOrganizationDto>(),
     command("get_document_marked_cards").takes(arg<JsonObject>("input")),
     command("get_practice_card_window").takes(arg<JsonObject>("input")),
     command("get_practice_question_attempt"),
@@ -46,15 +53,19 @@ inline constexpr auto kStudyContentCommands = declare(Owner::kStudyContent,
     command("link_card_note_to_annotation").takes(arg<JsonObject>("input")),
     command("list_card_template_summaries").takes(),
     command("list_deck_card_summaries"),
-    command("list_decks").takes(),
+    command("list_decks").takes().returns<std::vector<study::decks::DeckSummaryDto>>(),
     command("list_editor_drafts"),
     command("list_matching_cards").takes(arg<JsonObject>("input")),
     command("list_tags").takes(),
     command("mark_practice_card_revealed").takes(arg<JsonObject>("input")),
     command("mark_practice_card_viewed").takes(arg<JsonObject>("input")),
     command("merge_decks").takes(arg<JsonObject>("input")),
-    command("move_deck_folder"),
-    command("move_deck_in_library"),
+    command("move_deck_folder")
+        .takes(arg<study::deck_folders::MoveDeckFolderInput>("input"))
+        .returns<study::deck_folders::DeckLibraryOrganizationDto>(),
+    command("move_deck_in_library")
+        .takes(arg<study::deck_folders::MoveDeckInLibraryInput>("input"))
+        .returns<study::deck_folders::DeckLibraryOrganizationDto>(),
     command("move_deck_to_subject").takes(arg<JsonObject>("input")),
     command("move_document_to_subject").takes(arg<JsonObject>("input")),
     command("move_subject").takes(arg<JsonObject>("input")),
@@ -73,7 +84,9 @@ inline constexpr auto kStudyContentCommands = declare(Owner::kStudyContent,
     command("save_question_note").takes(arg<JsonObject>("input")),
     command("save_selection_as_deck").takes(arg<JsonObject>("input")),
     command("search_cards").takes(arg<JsonObject>("input")),
-    command("set_deck_archived").takes(arg<JsonObject>("input")),
+    command("set_deck_archived")
+        .takes(arg<study::decks::SetDeckArchivedInput>("input"))
+        .returns<study::decks::DeckSummaryDto>(),
     command("set_document_study_ranges").takes(arg<JsonObject>("input")),
     command("set_subject_left_out_documents").takes(arg<JsonObject>("input")),
     command("start_card_practice").takes(arg<JsonObject>("input")),
@@ -83,7 +96,9 @@ inline constexpr auto kStudyContentCommands = declare(Owner::kStudyContent,
     command("transfer_cards").takes(arg<JsonObject>("input")),
     command("update_card_note").takes(arg<JsonObject>("input")),
     command("update_card_template").takes(arg<JsonObject>("input")),
-    command("update_deck").takes(arg<JsonObject>("input")),
-    command("update_deck_folder"));
+    command("update_deck").takes(arg<study::decks::UpdateDeckInput>("input")).returns<study::decks::DeckSummaryDto>(),
+    command("update_deck_folder")
+        .takes(arg<study::deck_folders::UpdateDeckFolderInput>("input"))
+        .returns<study::deck_folders::DeckLibraryOrganizationDto>());
 
 }  // namespace varnel::app::commands
