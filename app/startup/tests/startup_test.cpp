@@ -181,6 +181,13 @@ void fresh_library(const fs::path& data_dir) {
             "device_sync_usb_unavailable");
   EXPECT_EQ(code_of(app.invoke("reject_usb_device_pairing", {{"libraryGeneration", 3}})),
             library_session::kGenerationChangedCode);
+  // The deck commands reach the library and the platform's clock and zone that start-up published.
+  auto created = app.invoke("create_deck", {{"input", {{"name", "Started"}}}});
+  ASSERT_TRUE(created.resolved) << created.value.dump();
+  auto decks = app.invoke("list_decks");
+  ASSERT_TRUE(decks.resolved) << decks.value.dump();
+  EXPECT_EQ(decks.value, json::Value::array({created.value}));
+
   EXPECT_EQ(code_of(app.invoke("get_home_summary")), commands::kUnknownCommandCode)
       << "a command whose owner has not registered it answers as unknown";
 }

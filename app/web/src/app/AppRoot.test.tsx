@@ -137,21 +137,4 @@ describe('application root', () => {
     );
     expect(screen.queryByRole('heading', { name: 'Practice' })).toBeNull();
   });
-
-  it('opens an empty library when this build has no deck commands', async () => {
-    resetLibrarySessionForTests();
-    shell = installFakeShell({ get_library_session: SESSION, get_settings: DEFAULT_SETTINGS, get_ui_checkpoint: null });
-    const { container } = render(
-      <ToastProvider>
-        <OverlayProvider>
-          <AppRoot />
-        </OverlayProvider>
-      </ToastProvider>,
-    );
-    await until(() => container.querySelector('.frame'));
-    await act(async () => {
-      fireEvent.click(screen.getByRole('button', { name: 'Library' }));
-    });
-    expect(screen.getByTestId('deck-count').textContent).toBe('This library holds 0 decks.');
-  });
 });

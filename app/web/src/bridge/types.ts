@@ -6,6 +6,7 @@
 import type {
   AppSettingsDto,
   AppSettingsDtoInput,
+  DeckSummaryDto,
   DiagnosticConfigSnapshot,
   PlatformCapabilitySnapshot,
   WebviewDiagnosticEventInput,
@@ -36,13 +37,7 @@ export type DiagnosticConfiguration = DiagnosticConfigSnapshot;
 // The workspaces of the Flashcards section that the interface has.
 export type FlashcardsWorkspace = 'decks' | 'search';
 
-export interface DeckSummary {
-  id: string;
-  name: string;
-  revision: number;
-  archivedAt: number | null;
-  [field: string]: unknown;
-}
+export type DeckSummary = DeckSummaryDto;
 
 export interface HomeSummaryCounts {
   scheduledReviews: number;

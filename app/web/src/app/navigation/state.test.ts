@@ -12,7 +12,18 @@ import {
   type NavigationState,
 } from './state';
 
-const deck = (id: string, revision = 1, archivedAt: number | null = null): DeckSummary => ({ id, name: id, revision, archivedAt });
+const deck = (id: string, revision = 1, archivedAt: number | null = null): DeckSummary => ({
+  id,
+  name: id,
+  description: '',
+  sourceNoteCount: 0,
+  generatedCardCount: 0,
+  studyableDueCount: 0,
+  archivedAt,
+  createdAt: 0,
+  updatedAt: 0,
+  revision,
+});
 const DECKS = [deck('d1'), deck('d2', 4), deck('d3', 1, 99)];
 
 describe('restoring the checkpoint', () => {

@@ -3,20 +3,14 @@
 
 import { createContext, useCallback, useMemo, useRef, useState, type ReactNode } from 'react';
 import { listDecks } from '../../bridge/commands';
-import { errorCode, errorMessage } from '../../bridge/errors';
+import { errorMessage } from '../../bridge/errors';
 import type { DeckSummary } from '../../bridge/types';
 import { useToast } from '../ui/toast';
 import { useRequiredContext } from './requiredContext';
 
-// The deck list. A build without the deck commands has no decks to list: its refusal as an
-// unknown command reads as an empty library rather than a library that cannot be opened.
-export async function readDecks(): Promise<DeckSummary[]> {
-  try {
-    return (await listDecks()) as DeckSummary[];
-  } catch (error) {
-    if (errorCode(error) === 'unknown_native_command') return [];
-    throw error;
-  }
+// The library's decks, as list_decks answers them.
+export function readDecks(): Promise<DeckSummary[]> {
+  return listDecks();
 }
 
 export interface DeckListState {
