@@ -2,7 +2,6 @@
 // one statement that counts every deck's live cards, the least a per-deck count has to read.
 // The library is generated once into the build folder and reused by later runs.
 
-#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -28,13 +27,7 @@ struct Fixture {
 const Fixture& fixture() {
   static const Fixture shared = [] {
     Fixture f;
-    std::fprintf(stderr, "preparing the large library in %s (generated on the first run)\n", VARNEL_BENCH_DATA_DIR);
-    auto path = varnel::tools::cached_large_library(VARNEL_BENCH_DATA_DIR);
-    if (!path) {
-      f.error = path.error();
-      return f;
-    }
-    auto opened = Database::open(*path);
+    auto opened = varnel::tools::open_cached_large_library(VARNEL_BENCH_DATA_DIR);
     if (!opened) {
       f.error = opened.error();
       return f;
@@ -49,7 +42,9 @@ const Fixture& fixture() {
   return shared;
 }
 
-void BM_ListDecks(benchmark::State& state) {
+// Runs `count` (the number of decks it read, or a failure) once per iteration.
+template <class Count>
+void measure(benchmark::State& state, Count&& count) {
   const Fixture& f = fixture();
   if (!f.database) {
     state.SkipWithError(f.error.c_str());
@@ -57,38 +52,35 @@ void BM_ListDecks(benchmark::State& state) {
   }
   std::size_t decks = 0;
   for (auto _ : state) {
-    auto listed = varnel::study::decks::list_decks(*f.database, f.env);
-    if (!listed) {
-      state.SkipWithError(listed.error().message.c_str());
-      return;
-    }
-    decks = listed->size();
-    benchmark::DoNotOptimize(listed);
-  }
-  state.counters["decks"] = static_cast<double>(decks);
-}
-BENCHMARK(BM_ListDecks)->Unit(benchmark::kMillisecond);
-
-void BM_CardsPerDeckReference(benchmark::State& state) {
-  const Fixture& f = fixture();
-  if (!f.database) {
-    state.SkipWithError(f.error.c_str());
-    return;
-  }
-  std::size_t decks = 0;
-  for (auto _ : state) {
-    auto counted = f.database->with_connection([](sqlite::Connection& c) {
-      return sqlite::or_database_error(c.query_all<std::string, std::int64_t>(
-          "SELECT deck_id, COUNT(*) FROM cards WHERE deleted_at IS NULL GROUP BY deck_id"));
-    });
+    varnel::Result<std::size_t> counted = count(f);
     if (!counted) {
       state.SkipWithError(counted.error().message.c_str());
       return;
     }
-    decks = counted->size();
-    benchmark::DoNotOptimize(counted);
+    decks = *counted;
   }
   state.counters["decks"] = static_cast<double>(decks);
+}
+
+void BM_ListDecks(benchmark::State& state) {
+  measure(state, [](const Fixture& f) -> varnel::Result<std::size_t> {
+    auto listed = varnel::study::decks::list_decks(*f.database, f.env);
+    if (!listed) return varnel::fail(listed.error());
+    benchmark::DoNotOptimize(listed);
+    return listed->size();
+  });
+}
+BENCHMARK(BM_ListDecks)->Unit(benchmark::kMillisecond);
+
+void BM_CardsPerDeckReference(benchmark::State& state) {
+  measure(state, [](const Fixture& f) {
+    return f.database->with_connection([](sqlite::Connection& c) -> varnel::Result<std::size_t> {
+      auto rows = VARNEL_TRY(c.query_all<std::string, std::int64_t>(
+          "SELECT deck_id, COUNT(*) FROM cards WHERE deleted_at IS NULL GROUP BY deck_id"));
+      benchmark::DoNotOptimize(rows);
+      return rows.size();
+    });
+  });
 }
 BENCHMARK(BM_CardsPerDeckReference)->Unit(benchmark::kMillisecond);
 

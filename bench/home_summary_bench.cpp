@@ -3,7 +3,6 @@
 // reached from their schedules through the due index. The library is generated once into the
 // build folder and reused by later runs.
 
-#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -30,13 +29,7 @@ struct Fixture {
 const Fixture& fixture() {
   static const Fixture shared = [] {
     Fixture f;
-    std::fprintf(stderr, "preparing the large library in %s (generated on the first run)\n", VARNEL_BENCH_DATA_DIR);
-    auto path = varnel::tools::cached_large_library(VARNEL_BENCH_DATA_DIR);
-    if (!path) {
-      f.error = path.error();
-      return f;
-    }
-    auto opened = Database::open(*path);
+    auto opened = varnel::tools::open_cached_large_library(VARNEL_BENCH_DATA_DIR);
     if (!opened) {
       f.error = opened.error();
       return f;

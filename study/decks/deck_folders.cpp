@@ -42,6 +42,13 @@ Result<void> check_target_index(std::int64_t index) {
   return {};
 }
 
+// A row operation's outcome as this module's answer: applied passes, a missing row answers
+// `missing`, any other outcome `otherwise`.
+Result<void> require(RowOutcome outcome, CommandError missing, CommandError otherwise) {
+  if (outcome == RowOutcome::kApplied) return {};
+  return fail(outcome == RowOutcome::kMissing ? std::move(missing) : std::move(otherwise));
+}
+
 Result<void> bump_organization(Connection& connection, std::int64_t expected, std::int64_t now) {
   if (!VARNEL_TRY(subjects::bump(connection, RevisionKind::kLibrary, expected, now))) {
     return fail(organization_changed());
@@ -85,8 +92,7 @@ Result<DeckLibraryOrganizationDto> organization(Connection& connection) {
   DeckLibraryOrganizationDto out;
   out.revision = VARNEL_TRY(subjects::revision(connection, RevisionKind::kLibrary));
   for (auto& subject : VARNEL_TRY(subjects::list_subjects(connection))) {
-    out.folders.push_back({std::move(subject.id), std::move(subject.name), subject.sort_order, subject.created_at,
-                           subject.updated_at, subject.revision});
+    out.folders.push_back(DeckFolderDto{std::move(subject)});
   }
   for (auto& placement : VARNEL_TRY(subjects::deck_placements(connection))) {
     out.placements.push_back({std::move(placement.deck_id), std::move(placement.subject_id), placement.sort_order});
@@ -121,10 +127,9 @@ Result<DeckLibraryOrganizationDto> update_deck_folder(const library::Database& d
       database, env, input.expected_organization_revision,
       [&](Connection& connection, std::int64_t now) -> Result<void> {
         // A folder that is gone reads as changed here: the window that renames it holds a stale copy.
-        const RowOutcome outcome =
-            VARNEL_TRY(subjects::rename_subject_row(connection, input.folder_id, name, input.revision, now));
-        if (outcome != RowOutcome::kApplied) return fail(folder_changed());
-        return {};
+        return require(
+            VARNEL_TRY(subjects::rename_subject_row(connection, input.folder_id, name, input.revision, now)),
+            folder_changed(), folder_changed());
       });
 }
 
@@ -144,14 +149,8 @@ Result<DeckLibraryOrganizationDto> delete_deck_folder(const library::Database& d
           return fail("deck_folder_holds_documents",
                       "This folder also holds documents or study materials. Delete it from Documents instead.");
         }
-        switch (VARNEL_TRY(subjects::delete_subject_row(connection, input.folder_id, input.revision, now))) {
-          case RowOutcome::kApplied:
-            return {};
-          case RowOutcome::kMissing:
-            return fail(folder_not_found());
-          default:
-            return fail(folder_changed());
-        }
+        return require(VARNEL_TRY(subjects::delete_subject_row(connection, input.folder_id, input.revision, now)),
+                       folder_not_found(), folder_changed());
       });
 }
 
@@ -164,14 +163,8 @@ Result<DeckLibraryOrganizationDto> move_deck_folder(const library::Database& dat
   return change_organization(
       database, env, input.expected_organization_revision,
       [&](Connection& connection, std::int64_t now) -> Result<void> {
-        switch (VARNEL_TRY(subjects::move_subject_row(connection, input.folder_id, input.target_index, now))) {
-          case RowOutcome::kApplied:
-            return {};
-          case RowOutcome::kMissing:
-            return fail(folder_not_found());
-          default:
-            return fail(invalid_target());
-        }
+        return require(VARNEL_TRY(subjects::move_subject_row(connection, input.folder_id, input.target_index, now)),
+                       folder_not_found(), invalid_target());
       });
 }
 
@@ -188,15 +181,9 @@ Result<DeckLibraryOrganizationDto> move_deck_in_library(const library::Database&
         if (input.target_folder_id && !VARNEL_TRY(subjects::subject_exists(connection, *input.target_folder_id))) {
           return fail(folder_not_found());
         }
-        switch (VARNEL_TRY(subjects::file_deck(connection, input.deck_id, input.target_folder_id, input.target_index,
-                                               now))) {
-          case RowOutcome::kApplied:
-            return {};
-          case RowOutcome::kMissing:
-            return fail("deck_not_found", "That deck no longer exists.");
-          default:
-            return fail(invalid_target());
-        }
+        return require(VARNEL_TRY(subjects::file_deck(connection, input.deck_id, input.target_folder_id,
+                                                      input.target_index, now)),
+                       CommandError("deck_not_found", "That deck no longer exists."), invalid_target());
       });
 }
 

@@ -15,26 +15,17 @@
 #include "app/foundation/error.hpp"
 #include "app/foundation/json_record.hpp"
 #include "study/decks/decks.hpp"
+#include "study/decks/subjects.hpp"
 
 namespace varnel::study::deck_folders {
 
 inline constexpr std::size_t kMaxFolderNameCharacters = 120;
 
-struct DeckFolderDto {
-  std::string id;
-  std::string name;
-  std::int64_t sort_order = 0;
-  std::int64_t created_at = 0;
-  std::int64_t updated_at = 0;
-  std::int64_t revision = 1;
+// A folder is a subject; the deck library names the same record its own way.
+struct DeckFolderDto : subjects::SubjectDto {
   bool operator==(const DeckFolderDto&) const = default;
 };
-constexpr auto json_record(json::Tag<DeckFolderDto>) {
-  using R = DeckFolderDto;
-  return json::record<R>("DeckFolderDto", json::required("id", &R::id), json::required("name", &R::name),
-                         json::required("sortOrder", &R::sort_order), json::required("createdAt", &R::created_at),
-                         json::required("updatedAt", &R::updated_at), json::required("revision", &R::revision));
-}
+constexpr auto json_record(json::Tag<DeckFolderDto>) { return subjects::subject_record<DeckFolderDto>("DeckFolderDto"); }
 
 struct DeckPlacementDto {
   std::string deck_id;

@@ -34,12 +34,17 @@ struct SubjectDto {
   std::int64_t revision = 1;
   bool operator==(const SubjectDto&) const = default;
 };
-constexpr auto json_record(json::Tag<SubjectDto>) {
-  using R = SubjectDto;
-  return json::record<R>("SubjectDto", json::required("id", &R::id), json::required("name", &R::name),
-                         json::required("sortOrder", &R::sort_order), json::required("createdAt", &R::created_at),
-                         json::required("updatedAt", &R::updated_at), json::required("revision", &R::revision));
+// The description of SubjectDto, and of the records that show a subject under another name.
+template <class R>
+constexpr auto subject_record(std::string_view name) {
+  return json::record<R>(name, json::required<R, std::string>("id", &R::id),
+                         json::required<R, std::string>("name", &R::name),
+                         json::required<R, std::int64_t>("sortOrder", &R::sort_order),
+                         json::required<R, std::int64_t>("createdAt", &R::created_at),
+                         json::required<R, std::int64_t>("updatedAt", &R::updated_at),
+                         json::required<R, std::int64_t>("revision", &R::revision));
 }
+constexpr auto json_record(json::Tag<SubjectDto>) { return subject_record<SubjectDto>("SubjectDto"); }
 
 // Where a live deck stands: its subject (none for a deck in no subject) and its position.
 struct DeckPlacement {

@@ -1,5 +1,7 @@
 #include "tools/library_generator/large_library.hpp"
 
+#include <cstdio>
+
 #include "library/database/database.hpp"
 
 namespace varnel::tools {
@@ -134,6 +136,13 @@ Expected<std::filesystem::path, std::string> cached_large_library(const std::fil
   if (auto made = generate_large_library(partial, LargeLibraryShape{}); !made) return unexpected(made.error());
   std::filesystem::rename(partial, path);
   return path;
+}
+
+Expected<library::Database, std::string> open_cached_large_library(const std::filesystem::path& folder) {
+  std::fprintf(stderr, "preparing the large library in %s (generated on the first run)\n", folder.c_str());
+  auto path = cached_large_library(folder);
+  if (!path) return unexpected(path.error());
+  return library::Database::open(*path);
 }
 
 }  // namespace varnel::tools

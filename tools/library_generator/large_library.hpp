@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/foundation/expected.hpp"
+#include "library/database/database.hpp"
 
 namespace varnel::tools {
 
@@ -32,5 +33,8 @@ Expected<void, std::string> generate_large_library(const std::filesystem::path& 
 
 // The file under `folder` (made by an earlier run, else generated now).
 Expected<std::filesystem::path, std::string> cached_large_library(const std::filesystem::path& folder);
+
+// That file opened, for a benchmark (saying on stderr that a first run generates it).
+Expected<library::Database, std::string> open_cached_large_library(const std::filesystem::path& folder);
 
 }  // namespace varnel::tools
