@@ -8,6 +8,8 @@
 #include "app/foundation/logging.hpp"
 #include "app/platform/app_paths.hpp"
 #include "app/platform/runtime.hpp"
+#include "app/platform/study_zone.hpp"
+#include "app/settings/home_summary.hpp"
 #include "app/settings/settings.hpp"
 #include "app/settings/ui_checkpoint.hpp"
 #include "documents/library/generation_progress.hpp"
@@ -66,6 +68,15 @@ void register_shell_commands(Router& router) {
   add<shell, "clear_ui_checkpoint">(
       router, [](AppPaths& paths) { return ui_checkpoint::clear_ui_checkpoint(paths); },
       state<AppPaths>("paths"));
+
+  // Read-only: one with_connection call at the runtime's clock and time zone.
+  add<shell, "get_home_summary">(
+      router,
+      [](Database& database, platform::PlatformRuntime& runtime) {
+        return home_summary::get_home_summary(
+            database, runtime.clock, std::make_shared<platform::PlatformStudyZone>(runtime.time_zone));
+      },
+      state<Database>("database"), state<platform::PlatformRuntime>("runtime"));
 
   add<shell, "flush_diagnostics">(router, [] { return logging::flush(kFlushWait); });
   add<shell, "get_diagnostic_configuration">(router, [] { return logging::snapshot(); });

@@ -94,63 +94,7 @@ void schedule(HomeSubjectSummaryDto& entry, std::int64_t reviews_remaining, std:
   entry.scheduled_new = entry.due_reviews > reviews_remaining ? 0 : std::min(entry.due_new, new_remaining);
 }
 
-json::Value encode_cover(const SubjectCoverDto& cover) {
-  json::Value out = json::Value::object();
-  out["documentId"] = cover.document_id;
-  out["pageNumber"] = cover.page_number;
-  out["pageWidth"] = cover.page_width;
-  out["pageHeight"] = cover.page_height;
-  out["left"] = cover.left;
-  out["top"] = cover.top;
-  out["width"] = cover.width;
-  out["height"] = cover.height;
-  return out;
-}
-
-json::Value encode_group(const HomeSubjectSummaryDto& entry) {
-  json::Value out = json::Value::object();
-  out["subjectId"] = entry.subject_id ? json::Value(*entry.subject_id) : json::Value(nullptr);
-  out["dueReviews"] = entry.due_reviews;
-  out["dueNew"] = entry.due_new;
-  out["scheduledReviews"] = entry.scheduled_reviews;
-  out["scheduledNew"] = entry.scheduled_new;
-  out["cardCount"] = entry.card_count;
-  out["deckCount"] = entry.deck_count;
-  out["sourceCount"] = entry.source_count;
-  out["hasOverviewGuide"] = entry.has_overview_guide;
-  out["guideCount"] = entry.guide_count;
-  out["lessonCount"] = entry.lesson_count;
-  out["podcastCount"] = entry.podcast_count;
-  out["cover"] = entry.cover ? encode_cover(*entry.cover) : json::Value(nullptr);
-  out["dueDeckIds"] = entry.due_deck_ids;
-  return out;
-}
-
 }  // namespace
-
-json::Value encode_json(const HomeSummaryDto& summary) {
-  json::Value today = json::Value::object();
-  const HomeTodayDto& t = summary.today;
-  today["dueReviews"] = t.due_reviews;
-  today["dueNew"] = t.due_new;
-  today["scheduledReviews"] = t.scheduled_reviews;
-  today["scheduledNew"] = t.scheduled_new;
-  today["reviewsRemaining"] = t.reviews_remaining;
-  today["newRemaining"] = t.new_remaining;
-  today["subjectCount"] = t.subject_count;
-  today["deckIds"] = t.deck_ids;
-  today["estimatedMinutes"] = t.estimated_minutes;
-  today["estimateMsPerCard"] = t.estimate_ms_per_card;
-  today["estimateReviewCount"] = t.estimate_review_count;
-  json::Value subjects = json::Value::array();
-  for (const auto& entry : summary.subjects) subjects.push_back(encode_group(entry));
-  json::Value out = json::Value::object();
-  out["studyDate"] = summary.study_date;
-  out["today"] = std::move(today);
-  out["subjects"] = std::move(subjects);
-  out["noSubject"] = encode_group(summary.no_subject);
-  return out;
-}
 
 HomeSubjectSummaryDto& group(SummaryMap& map, const std::optional<std::string>& subject_id) {
   auto [it, inserted] = map.try_emplace(subject_id);

@@ -13,6 +13,7 @@
 
 #include "app/foundation/error.hpp"
 #include "app/foundation/json.hpp"
+#include "app/foundation/json_record.hpp"
 #include "library/database/database.hpp"
 #include "study/scheduling/study_calendar.hpp"
 
@@ -73,8 +74,48 @@ struct HomeSummaryDto {
   HomeSubjectSummaryDto no_subject;
 };
 
-// The reply: {"studyDate", "today", "subjects", "noSubject"} with the keys of each record in order.
-json::Value encode_json(const HomeSummaryDto& summary);
+// The reply: {"studyDate", "today", "subjects", "noSubject"}, the keys of each record in the order
+// below; an absent subject id or cover is written as null.
+constexpr auto json_record(json::Tag<SubjectCoverDto>) {
+  using R = SubjectCoverDto;
+  return json::record<R>("SubjectCoverDto", json::required("documentId", &R::document_id),
+                         json::required("pageNumber", &R::page_number), json::required("pageWidth", &R::page_width),
+                         json::required("pageHeight", &R::page_height), json::required("left", &R::left),
+                         json::required("top", &R::top), json::required("width", &R::width),
+                         json::required("height", &R::height));
+}
+
+constexpr auto json_record(json::Tag<HomeSubjectSummaryDto>) {
+  using R = HomeSubjectSummaryDto;
+  return json::record<R>(
+      "HomeSubjectSummaryDto", json::required("subjectId", &R::subject_id),
+      json::required("dueReviews", &R::due_reviews), json::required("dueNew", &R::due_new),
+      json::required("scheduledReviews", &R::scheduled_reviews), json::required("scheduledNew", &R::scheduled_new),
+      json::required("cardCount", &R::card_count), json::required("deckCount", &R::deck_count),
+      json::required("sourceCount", &R::source_count), json::required("hasOverviewGuide", &R::has_overview_guide),
+      json::required("guideCount", &R::guide_count), json::required("lessonCount", &R::lesson_count),
+      json::required("podcastCount", &R::podcast_count), json::required("cover", &R::cover),
+      json::required("dueDeckIds", &R::due_deck_ids));
+}
+
+constexpr auto json_record(json::Tag<HomeTodayDto>) {
+  using R = HomeTodayDto;
+  return json::record<R>(
+      "HomeTodayDto", json::required("dueReviews", &R::due_reviews), json::required("dueNew", &R::due_new),
+      json::required("scheduledReviews", &R::scheduled_reviews), json::required("scheduledNew", &R::scheduled_new),
+      json::required("reviewsRemaining", &R::reviews_remaining), json::required("newRemaining", &R::new_remaining),
+      json::required("subjectCount", &R::subject_count), json::required("deckIds", &R::deck_ids),
+      json::required("estimatedMinutes", &R::estimated_minutes),
+      json::required("estimateMsPerCard", &R::estimate_ms_per_card),
+      json::required("estimateReviewCount", &R::estimate_review_count));
+}
+
+constexpr auto json_record(json::Tag<HomeSummaryDto>) {
+  using R = HomeSummaryDto;
+  return json::record<R>("HomeSummaryDto", json::required("studyDate", &R::study_date),
+                         json::required("today", &R::today), json::required("subjects", &R::subjects),
+                         json::required("noSubject", &R::no_subject));
+}
 
 struct DeckCounts {
   std::string deck_id;

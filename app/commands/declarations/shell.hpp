@@ -14,6 +14,7 @@
 #include "app/commands/session_gate.hpp"
 #include "app/foundation/logging.hpp"
 #include "app/platform/ports.hpp"
+#include "app/settings/home_summary.hpp"
 #include "app/settings/settings_model.hpp"
 #include "app/settings/ui_checkpoint.hpp"
 
@@ -48,7 +49,7 @@ inline constexpr auto kShellCommands = declare(Owner::kShell,
         .returns<ui_checkpoint::UiCheckpointDto>(),
     command("clear_ui_checkpoint").takes().returns<void>(),
 
-    command("get_home_summary").takes(),
+    command("get_home_summary").takes().returns<home_summary::HomeSummaryDto>(),
     command("discard_collection_study_guide_overlay").takes(arg<JsonObject>("input")),
 
     // Diagnostics.

@@ -188,7 +188,8 @@ void fresh_library(const fs::path& data_dir) {
   ASSERT_TRUE(decks.resolved) << decks.value.dump();
   EXPECT_EQ(decks.value, json::Value::array({created.value}));
 
-  EXPECT_EQ(code_of(app.invoke("get_home_summary")), commands::kUnknownCommandCode)
+  EXPECT_TRUE(app.invoke("get_home_summary").resolved);
+  EXPECT_EQ(code_of(app.invoke("get_subject_library")), commands::kUnknownCommandCode)
       << "a command whose owner has not registered it answers as unknown";
 }
 
