@@ -48,6 +48,13 @@ constexpr std::string_view kCovers =
     "AND reading.figure_id = figure.figure_id WHERE figure.hidden = 0 AND document.subject_id IS NOT NULL "
     "AND figure.box_width * figure.box_height >= ?1 * (figure.page_width * figure.page_height)) "
     "WHERE cover_rank = 1";
+constexpr std::string_view kLiveCardsPerDeck =
+    "SELECT d.id, d.subject_id, COUNT(*) FROM decks d CROSS JOIN cards c ON c.deck_id = d.id "
+    "WHERE d.deleted_at IS NULL AND d.archived_at IS NULL AND c.deleted_at IS NULL GROUP BY d.id";
+constexpr std::string_view kLiveCardsOfDeletedNotesPerDeck =
+    "SELECT c.deck_id, COUNT(*) FROM decks nd CROSS JOIN notes n ON n.deck_id = nd.id "
+    "CROSS JOIN cards c ON c.note_id = n.id WHERE n.deleted_at IS NOT NULL AND c.deleted_at IS NULL "
+    "GROUP BY c.deck_id";
 constexpr std::string_view kRecentActiveTimes =
     "SELECT context.active_time_ms FROM review_events r CROSS JOIN review_event_scheduler_context context "
     "ON context.review_event_id = r.id WHERE r.reviewed_at >= ?1 AND r.reviewed_at <= ?2 "
@@ -142,31 +149,56 @@ Result<std::vector<std::pair<std::string, SubjectCoverDto>>> subject_covers(sqli
 }
 
 Result<std::vector<DeckCounts>> deck_card_counts(sqlite::Connection& connection, const StudyTimeContext& context) {
-  const std::string due = study::practice::studyable_due_sql("?1");
-  auto statement = connection.prepare(
-      "SELECT c.deck_id, d.subject_id, COUNT(*), COALESCE(SUM(CASE WHEN " + due +
-      " AND s.state <> 0 THEN 1 ELSE 0 END), 0), COALESCE(SUM(CASE WHEN " + due +
-      " AND s.state = 0 THEN 1 ELSE 0 END), 0) FROM cards c JOIN notes n ON n.id = c.note_id "
-      "JOIN decks d ON d.id = c.deck_id LEFT JOIN card_schedules s ON s.card_id = c.id "
-      "WHERE c.deleted_at IS NULL AND n.deleted_at IS NULL AND d.deleted_at IS NULL AND d.archived_at IS NULL "
-      "GROUP BY c.deck_id, d.subject_id");
-  if (!statement) return fail(sqlite::database_error(statement.error()));
-  VARNEL_TRY(statement->bind(1, context.now));
+  // Three statements, each walking an index, instead of one visit to every card with its note
+  // and schedule: the live cards of each live deck (deck index), less those whose note is
+  // deleted (note index, by deck), and the due cards reached from the due index.
+  std::map<std::string, DeckCounts> decks;
+  {
+    auto statement = VARNEL_TRY(connection.prepare(kLiveCardsPerDeck));
+    VARNEL_TRY(each_row(statement, [&](sqlite::Statement& s) -> sqlite::SqlResult<void> {
+      auto deck = VARNEL_TRY(s.text(0));
+      auto subject = VARNEL_TRY(s.optional_text(1));
+      auto count = VARNEL_TRY(s.integer(2));
+      DeckCounts& row = decks[deck];
+      row.deck_id = std::move(deck);
+      row.subject_id = std::move(subject);
+      row.card_count = count;
+      return {};
+    }));
+  }
+  {
+    auto statement = VARNEL_TRY(connection.prepare(kLiveCardsOfDeletedNotesPerDeck));
+    VARNEL_TRY(each_row(statement, [&](sqlite::Statement& s) -> sqlite::SqlResult<void> {
+      auto deck = VARNEL_TRY(s.text(0));
+      auto count = VARNEL_TRY(s.integer(1));
+      if (auto it = decks.find(deck); it != decks.end()) it->second.card_count -= count;
+      return {};
+    }));
+  }
+  {
+    auto statement = connection.prepare(
+        "SELECT c.deck_id, COALESCE(SUM(s.state <> 0), 0), COALESCE(SUM(s.state = 0), 0) "
+        "FROM card_schedules s CROSS JOIN cards c ON c.id = s.card_id JOIN notes n ON n.id = c.note_id "
+        "JOIN decks d ON d.id = c.deck_id WHERE " +
+        study::practice::studyable_due_sql("?1") + " GROUP BY c.deck_id");
+    if (!statement) return fail(sqlite::database_error(statement.error()));
+    VARNEL_TRY(statement->bind(1, context.now));
+    VARNEL_TRY(each_row(*statement, [&](sqlite::Statement& s) -> sqlite::SqlResult<void> {
+      auto deck = VARNEL_TRY(s.text(0));
+      auto reviews = VARNEL_TRY(s.integer(1));
+      auto fresh = VARNEL_TRY(s.integer(2));
+      if (auto it = decks.find(deck); it != decks.end()) {
+        it->second.due_reviews = reviews;
+        it->second.due_new = fresh;
+      }
+      return {};
+    }));
+  }
   std::vector<DeckCounts> rows;
-  VARNEL_TRY(each_row(*statement, [&](sqlite::Statement& s) -> sqlite::SqlResult<void> {
-    DeckCounts row;
-    auto deck = VARNEL_TRY(s.text(0));
-    row.deck_id = std::move(deck);
-    auto subject = VARNEL_TRY(s.optional_text(1));
-    row.subject_id = std::move(subject);
-    std::int64_t* counts[] = {&row.card_count, &row.due_reviews, &row.due_new};
-    for (int i = 0; i < 3; ++i) {
-      auto value = VARNEL_TRY(s.integer(2 + i));
-      *counts[i] = value;
-    }
-    rows.push_back(std::move(row));
-    return {};
-  }));
+  rows.reserve(decks.size());
+  for (auto& [deck, row] : decks) {
+    if (row.card_count > 0) rows.push_back(std::move(row));
+  }
   return rows;
 }
 

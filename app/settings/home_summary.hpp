@@ -138,6 +138,8 @@ Result<std::vector<std::pair<std::optional<std::string>, std::int64_t>>> grouped
     library::sqlite::Connection& connection, std::string_view sql);
 Result<std::vector<std::string>> subjects_with_overview_guides(library::sqlite::Connection& connection);
 Result<std::vector<std::pair<std::string, SubjectCoverDto>>> subject_covers(library::sqlite::Connection& connection);
+// Per live deck with at least one live card (the card and its note not deleted): the live cards
+// and the studyable due ones, reviews and new apart; in deck id order.
 Result<std::vector<DeckCounts>> deck_card_counts(library::sqlite::Connection& connection,
                                                  const study::scheduling::StudyTimeContext& context);
 // (median active milliseconds per reviewed card, sample count); 12000 and 0 below 20 samples.

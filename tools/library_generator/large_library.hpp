@@ -1,7 +1,8 @@
 #pragma once
 
 // A large, realistic library for benchmarks: 40 subjects, 400 decks, 200,000 basic cards with
-// their schedules, tags, a few thousand suspended and buried cards, and 3,000,000 review events
+// their schedules (6 % new, 1 % in learning steps, the rest in review, a few per cent of those
+// overdue), tags, a few thousand suspended and buried cards, and 3,000,000 review events
 // over three years with their attributions, scheduler contexts and hourly roll-ups. Every value
 // follows from the row numbers and a fixed seed, so two runs write the same library.
 

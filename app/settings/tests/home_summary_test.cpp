@@ -6,6 +6,7 @@
 #include "app/commands/tests/command_harness.hpp"
 #include "app/platform/runtime.hpp"
 #include "app/platform/time_zone.hpp"
+#include "study/practice/studyability.hpp"
 #include "study/scheduling/tests/study_library.hpp"
 
 namespace varnel::app::home_summary {
@@ -241,6 +242,81 @@ TEST_F(HomeSummary, CoversLessonsAndDocuments) {
   EXPECT_EQ(read->subjects[0].cover->document_id, id('c', 1));
 }
 
+
+// The per-deck counts walk indexes in three statements; over every kind of card that is or is
+// not counted they agree with the one plain statement over all cards.
+TEST_F(HomeSummary, DeckCountsAgreeWithThePlainStatementOverEveryCard) {
+  subject(1, 1000, "Subject");
+  for (int d = 1; d <= 4; ++d) deck(d, d == 4 ? std::nullopt : std::optional<int>(1));
+  lib_.exec("UPDATE decks SET archived_at = 1 WHERE id = '" + id('d', 3) + "'");
+  const struct {
+    int card;
+    int deck;
+    std::optional<int> state;  // none: no schedule row
+    std::int64_t due;
+    std::string change;  // applied to the card's row, or "note" (its note deleted), "moved" (note in deck 2)
+  } cards[] = {
+      {1, 1, 2, kNow - 1, ""},
+      {2, 1, 0, kNow, ""},
+      {3, 1, 2, kNow + 1, ""},
+      {4, 1, std::nullopt, 0, ""},
+      {5, 1, 2, kNow - 1, "deleted_at = 1"},
+      {6, 1, 2, kNow - 1, "note"},
+      {7, 1, 2, kNow - 1, "suspended_at = 1"},
+      {8, 1, 2, kNow - 1, "archive_suspended_at = 1"},
+      {9, 1, 2, kNow - 1, "buried_until = " + std::to_string(kNow + 1)},
+      {10, 1, 0, kNow - 1, "buried_until = " + std::to_string(kNow)},
+      {11, 2, 2, kNow - 1, "note"},
+      {12, 2, 0, kNow - 1, "moved"},
+      {13, 1, 2, kNow - 1, "moved"},
+      {14, 3, 2, kNow - 1, ""},
+      {15, 4, 0, kNow - 1, ""},
+      {16, 4, 2, kNow - 1, "deleted_at = 1"},
+  };
+  for (const auto& c : cards) {
+    lib_.add_card(card_id(c.card), id('d', c.deck));
+    if (c.state) lib_.add_schedule(card_id(c.card), *c.state, c.due);
+    if (c.change == "note") {
+      lib_.exec("UPDATE notes SET deleted_at = 1 WHERE id = '" + card_id(c.card) + "'");
+    } else if (c.change == "moved") {
+      lib_.exec("UPDATE notes SET deck_id = '" + id('d', 2) + "' WHERE id = '" + card_id(c.card) + "'");
+    } else if (!c.change.empty()) {
+      lib_.exec("UPDATE cards SET " + c.change + " WHERE id = '" + card_id(c.card) + "'");
+    }
+  }
+  lib_.exec("UPDATE notes SET deleted_at = 1 WHERE id = '" + card_id(13) + "'");  // moved and deleted
+
+  auto counted = lib_.with([&](Connection& c) {
+    return deck_card_counts(c, study::testing::context_at(kNow, 4, 120));
+  });
+  ASSERT_TRUE(counted) << counted.error();
+  std::vector<std::string> got;
+  for (const DeckCounts& row : *counted) {
+    got.push_back(row.deck_id + " " + row.subject_id.value_or("-") + " " + std::to_string(row.card_count) + " " +
+                  std::to_string(row.due_reviews) + " " + std::to_string(row.due_new));
+  }
+  const std::string due = study::practice::studyable_due_sql(std::to_string(kNow));
+  std::vector<std::string> expected;
+  auto plain = lib_.with([&](Connection& c) -> Result<void> {
+    auto statement = VARNEL_TRY(c.prepare(
+        "SELECT c.deck_id || ' ' || COALESCE(d.subject_id, '-') || ' ' || COUNT(*) || ' ' || "
+        "COALESCE(SUM(CASE WHEN " + due + " AND s.state <> 0 THEN 1 ELSE 0 END), 0) || ' ' || "
+        "COALESCE(SUM(CASE WHEN " + due + " AND s.state = 0 THEN 1 ELSE 0 END), 0) FROM cards c "
+        "JOIN notes n ON n.id = c.note_id JOIN decks d ON d.id = c.deck_id LEFT JOIN card_schedules s "
+        "ON s.card_id = c.id WHERE c.deleted_at IS NULL AND n.deleted_at IS NULL AND d.deleted_at IS NULL "
+        "AND d.archived_at IS NULL GROUP BY c.deck_id, d.subject_id ORDER BY c.deck_id"));
+    for (;;) {
+      auto row = VARNEL_TRY(statement.step());
+      if (!row) return {};
+      auto text = VARNEL_TRY(statement.text(0));
+      expected.push_back(text);
+    }
+  });
+  ASSERT_TRUE(plain) << plain.error();
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(expected, (std::vector<std::string>{id('d', 1) + " " + id('5', 1) + " 8 1 2",
+                                                id('d', 2) + " " + id('5', 1) + " 1 0 1", id('d', 4) + " - 1 0 1"}));
+}
 
 // The command, as the window calls it: routed through the session gate to the library at the
 // runtime's clock and zone.
