@@ -49,8 +49,8 @@ constexpr std::string_view kCovers =
     "AND figure.box_width * figure.box_height >= ?1 * (figure.page_width * figure.page_height)) "
     "WHERE cover_rank = 1";
 constexpr std::string_view kLiveCardsPerDeck =
-    "SELECT d.id, d.subject_id, COUNT(*) FROM decks d CROSS JOIN cards c ON c.deck_id = d.id "
-    "WHERE d.deleted_at IS NULL AND d.archived_at IS NULL AND c.deleted_at IS NULL GROUP BY d.id";
+    "SELECT d.id, d.subject_id, (SELECT COUNT(*) FROM cards c WHERE c.deck_id = d.id AND c.deleted_at IS NULL) "
+    "FROM decks d WHERE d.deleted_at IS NULL AND d.archived_at IS NULL";
 constexpr std::string_view kLiveCardsOfDeletedNotesPerDeck =
     "SELECT c.deck_id, COUNT(*) FROM decks nd CROSS JOIN notes n ON n.deck_id = nd.id "
     "CROSS JOIN cards c ON c.note_id = n.id WHERE n.deleted_at IS NOT NULL AND c.deleted_at IS NULL "
@@ -150,8 +150,9 @@ Result<std::vector<std::pair<std::string, SubjectCoverDto>>> subject_covers(sqli
 
 Result<std::vector<DeckCounts>> deck_card_counts(sqlite::Connection& connection, const StudyTimeContext& context) {
   // Three statements, each walking an index, instead of one visit to every card with its note
-  // and schedule: the live cards of each live deck (deck index), less those whose note is
-  // deleted (note index, by deck), and the due cards reached from the due index.
+  // and schedule: the live cards of each live deck (counted per deck in the deck index, so no
+  // card goes through a sorter), less those whose note is deleted (note index, by deck), and
+  // the due cards reached from the due index.
   std::map<std::string, DeckCounts> decks;
   {
     auto statement = VARNEL_TRY(connection.prepare(kLiveCardsPerDeck));

@@ -1,5 +1,6 @@
 // Writes the benchmark library to the path given (which must not exist yet).
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 
@@ -15,8 +16,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s exists already\n", path.c_str());
     return 2;
   }
-  auto made = varnel::tools::generate_large_library(path, {}, [](std::string_view stage) {
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(stage.size()), stage.data());
+  const auto start = std::chrono::steady_clock::now();
+  auto made = varnel::tools::generate_large_library(path, {}, [&](std::string_view stage) {
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    std::fprintf(stderr, "%7.1f s  %.*s\n", elapsed.count(), static_cast<int>(stage.size()), stage.data());
   });
   if (!made) {
     std::fprintf(stderr, "%s\n", made.error().c_str());

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <vector>
 
+#include <sqlite3.h>
+
 #include "library/database/database.hpp"
 
 namespace varnel::tools {
@@ -67,8 +69,9 @@ Expected<void, std::string> generate_large_library(const std::filesystem::path& 
   auto say = [&](std::string_view stage) {
     if (progress) progress(stage);
   };
-  auto opened = library::Database::open(path);
-  if (!opened) return unexpected(opened.error());
+  // The library's own opening creates the schema; the rows are then written on a connection of
+  // the generator's own, and a second opening checks the result.
+  if (auto created = library::Database::open(path); !created) return unexpected(created.error());
   const std::string now = std::to_string(kLargeLibraryNow);
   const std::int64_t three_years = 3LL * 365 * kDay;
   const std::string start = std::to_string(kLargeLibraryNow - three_years);
@@ -175,7 +178,9 @@ Expected<void, std::string> generate_large_library(const std::filesystem::path& 
       {"roll-up decks", "INSERT INTO review_day_rollup_built_decks (deck_id) SELECT id FROM decks"},
   };
 
-  auto filled = opened->with_connection([&](sqlite::Connection& connection) -> Result<void> {
+  auto connected = sqlite::Connection::open(path.string(), SQLITE_OPEN_READWRITE);
+  if (!connected) return unexpected("open: " + connected.error().message);
+  auto fill = [&](sqlite::Connection& connection) -> Result<void> {
     // A file nobody else reads yet: no journal and no syncing while it is written, and a large
     // page cache for the scattered primary-key inserts.
     if (auto set = connection.execute("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; "
@@ -206,8 +211,10 @@ Expected<void, std::string> generate_large_library(const std::filesystem::path& 
       return fail("generator_failed", "journal: " + set.error().message);
     }
     return {};
-  });
-  if (!filled) return unexpected(filled.error().message);
+  };
+  if (auto filled = fill(*connected); !filled) return unexpected(filled.error().message);
+  *connected = sqlite::Connection();
+  if (auto checked = library::Database::open(path); !checked) return unexpected("reopen: " + checked.error());
   return {};
 }
 
