@@ -16,6 +16,7 @@ export type {
   AnalyticsCheckpoint,
   AppInfoDto as AppInfo,
   CheckpointReturnTarget,
+  HomeSummaryDto as HomeSummary,
   PracticeCheckpoint,
   RestoreReceipt,
   SaveUiCheckpointInput,
@@ -38,18 +39,6 @@ export type DiagnosticConfiguration = DiagnosticConfigSnapshot;
 export type FlashcardsWorkspace = 'decks' | 'search';
 
 export type DeckSummary = DeckSummaryDto;
-
-export interface HomeSummaryCounts {
-  scheduledReviews: number;
-  scheduledNew: number;
-  [field: string]: unknown;
-}
-
-export interface HomeSummary {
-  studyDate: string;
-  today: HomeSummaryCounts;
-  [field: string]: unknown;
-}
 
 export interface AiProviderProfileSummary {
   enabled?: boolean;

@@ -19,7 +19,7 @@ export function HomeSummaryProvider({ children, section }: { children: ReactNode
     const id = ++request.current;
     getHomeSummary()
       .then((s) => {
-        if (id === request.current) setSummary(s as HomeSummary);
+        if (id === request.current) setSummary(s);
       })
       .catch(() => undefined);
     // Refreshed when the learner comes back home.
@@ -29,10 +29,8 @@ export function HomeSummaryProvider({ children, section }: { children: ReactNode
 }
 
 export function dueToday(summary: HomeSummary | null): number {
-  if (!summary?.today) return 0;
-  const reviews = Number(summary.today.scheduledReviews) || 0;
-  const fresh = Number(summary.today.scheduledNew) || 0;
-  return reviews + fresh;
+  if (!summary) return 0;
+  return summary.today.scheduledReviews + summary.today.scheduledNew;
 }
 
 export function badgeText(count: number): string {
