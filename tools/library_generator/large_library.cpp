@@ -132,49 +132,54 @@ Expected<void, std::string> generate_large_library(const std::filesystem::path& 
                         std::to_string(shape.tags) + " + 1) FROM notes WHERE rowid % 3 = 0"},
       // Reviews: evenly spread over three years up to an hour ago, of cards picked by the mix;
       // one in ten of a card that was new.
+      // Reviews: evenly spread over three years up to an hour ago, of cards picked by the mix;
+      // one in ten of a card that was new. Every column follows from (i, h, t, card row j, offset
+      // o), kept in a temporary table so the four tables below are written without lookups.
+      // Offsets are +60/+120 (summer time), and -300 for one in seven (a trip abroad).
+      {"review plan",
+       "CREATE TEMP TABLE review_plan AS " + range("k", std::to_string(shape.reviews)) +
+           "SELECT i, h, t, h % " + cards + " + 1 AS j, CASE WHEN i % 7 = 0 THEN -300 WHEN (t / " + day +
+           ") % 365 BETWEEN 87 AND 300 THEN 120 ELSE 60 END AS o FROM (SELECT i, " + mix("i", seed, 2) + " AS h, " +
+           start + " + i * (" + std::to_string(three_years) + " - 3600000) / " + std::to_string(shape.reviews) +
+           " AS t FROM k)"},
       {"review events",
-       range("k", std::to_string(shape.reviews)) +
-           "INSERT INTO review_events (id, submission_id, card_id, reviewed_at, rating, answer_correct, confidence, "
-           "response_time_ms, state_before, state_after, due_before, due_after, stability_before, stability_after, "
-           "difficulty_before, difficulty_after, scheduled_days_before, scheduled_days_after, scheduler_name, "
-           "scheduler_version, created_at) "
-           "SELECT " + scrambled_id("i", seed, kReviewSalt) + ", printf('f%031x', i), " +
-           scrambled_id("(h % " + cards + " + 1)", seed, kCardSalt) + ", t, "
+       "INSERT INTO review_events (id, submission_id, card_id, reviewed_at, rating, answer_correct, confidence, "
+       "response_time_ms, state_before, state_after, due_before, due_after, stability_before, stability_after, "
+       "difficulty_before, difficulty_after, scheduled_days_before, scheduled_days_after, scheduler_name, "
+       "scheduler_version, created_at) "
+       "SELECT " + scrambled_id("i", seed, kReviewSalt) + ", printf('f%031x', i), " +
+           scrambled_id("j", seed, kCardSalt) + ", t, "
            "1 + h % 4, h % 4 > 0, CASE h % 4 WHEN 0 THEN 'wrong' WHEN 1 THEN 'not_confident' WHEN 2 THEN "
            "'somewhat_confident' ELSE 'very_confident' END, 2000 + h % 28000, CASE WHEN h % 10 = 0 THEN 0 ELSE 2 END, "
-           "2, t, t + " + day + ", 1.0, 2.0, 5.0, 5.0, 1, 2, 'fsrs', 'varnel-fsrs5-1', t "
-           "FROM (SELECT i, " + mix("i", seed, 2) + " AS h, " + start + " + i * (" + std::to_string(three_years) +
-           " - 3600000) / " + std::to_string(shape.reviews) + " AS t FROM k)"},
-      // Attributions at +60/+120 (summer time), and -300 for one in seven (a trip abroad).
+           "2, t, t + " + day + ", 1.0, 2.0, 5.0, 5.0, 1, 2, 'fsrs', 'varnel-fsrs5-1', t FROM review_plan ORDER BY 1"},
+      // Rows go in in key order, so each primary key grows at its end.
+      // A note shares its card's identifier; card row j lies in deck (j - 1) % decks + 1.
       {"attributions",
        "INSERT INTO review_event_attributions (review_event_id, reviewed_at, review_local_date, time_zone_id, "
        "utc_offset_minutes, card_id, note_id, note_revision, owner_deck_id_at_review, captured_deck_name, direction, "
        "card_type, card_label, presentation_variant, question_excerpt, question_text_hash, question_was_truncated, "
        "attribution_source) "
-       "SELECT r.id, r.reviewed_at, date((r.reviewed_at + o * 60000) / 1000, 'unixepoch'), 'Europe/Berlin', o, "
-       "r.card_id, c.note_id, 1, c.deck_id, 'Deck', 'forward', 'basic', 'Card', 'basic', 'Question', "
-       "'" + std::string(64, 'a') + "', 0, 'captured' FROM (SELECT *, CASE WHEN rowid % 7 = 0 THEN -300 "
-       "WHEN (reviewed_at / " + day + ") % 365 BETWEEN 87 AND 300 THEN 120 ELSE 60 END AS o FROM review_events) r "
-       "JOIN cards c ON c.id = r.card_id"},
+       "SELECT " + scrambled_id("i", seed, kReviewSalt) + ", t, date((t + o * 60000) / 1000, 'unixepoch'), "
+       "'Europe/Berlin', o, " + scrambled_id("j", seed, kCardSalt) + ", " + scrambled_id("j", seed, kCardSalt) +
+       ", 1, printf('d%031x', (j - 1) % " + decks + " + 1), 'Deck', 'forward', 'basic', 'Card', 'basic', "
+       "'Question', '" + std::string(64, 'a') + "', 0, 'captured' FROM review_plan ORDER BY 1"},
       {"scheduler contexts",
        "INSERT INTO review_event_scheduler_context (review_event_id, previous_review_at, elapsed_days, "
        "retrievability, reps_before, lapses_before, desired_retention, scheduler_parameters_sha256, active_time_ms) "
-       "SELECT id, reviewed_at - " + day + ", 1, 0.9, 1, 0, 0.9, "
-       "'e1fd1be80ed455f890e98f9adaa5d69d85acb0b7b98d4b4bb20d8a03da344d93', response_time_ms FROM review_events"},
-      // Every deck's hourly roll-up, computed as the insert trigger keeps it, and listed as built.
+       "SELECT " + scrambled_id("i", seed, kReviewSalt) + ", t - " + day + ", 1, 0.9, 1, 0, 0.9, "
+       "'e1fd1be80ed455f890e98f9adaa5d69d85acb0b7b98d4b4bb20d8a03da344d93', 2000 + h % 28000 FROM review_plan ORDER BY 1"},
+      // Every deck's hourly roll-up, computed as the insert trigger keeps it (no card or note is
+      // deleted here), and listed as built.
       {"roll-ups",
        "INSERT INTO review_day_rollups (deck_id, wall_date, wall_hour, review_count, new_card_count, "
        "remembered_count, again_count, hard_count, good_count, easy_count, response_time_ms, "
        "retention_review_count, retention_remembered_count) "
-       "SELECT c.deck_id, date((a.reviewed_at + a.utc_offset_minutes * 60000) / 1000, 'unixepoch') AS wall_date, "
-       "((a.reviewed_at + a.utc_offset_minutes * 60000) / 3600000 % 24) AS wall_hour, COUNT(*), "
-       "SUM(r.state_before = 0), SUM(r.answer_correct), SUM(r.rating = 1), SUM(r.rating = 2), SUM(r.rating = 3), "
-       "SUM(r.rating = 4), SUM(r.response_time_ms), "
-       "SUM(r.state_before = 2 AND r.due_before <= r.reviewed_at), "
-       "SUM(r.state_before = 2 AND r.due_before <= r.reviewed_at AND r.answer_correct = 1) "
-       "FROM review_event_attributions a JOIN review_events r ON r.id = a.review_event_id "
-       "JOIN cards c ON c.id = r.card_id JOIN notes n ON n.id = c.note_id "
-       "WHERE c.deleted_at IS NULL AND n.deleted_at IS NULL GROUP BY c.deck_id, wall_date, wall_hour"},
+       "SELECT printf('d%031x', (j - 1) % " + decks + " + 1) AS deck_id, "
+       "date((t + o * 60000) / 1000, 'unixepoch') AS wall_date, ((t + o * 60000) / 3600000 % 24) AS wall_hour, "
+       "COUNT(*), SUM(h % 10 = 0), SUM(h % 4 > 0), SUM(h % 4 = 0), SUM(h % 4 = 1), SUM(h % 4 = 2), SUM(h % 4 = 3), "
+       "SUM(2000 + h % 28000), SUM(h % 10 <> 0), SUM(h % 10 <> 0 AND h % 4 > 0) "
+       "FROM review_plan GROUP BY deck_id, wall_date, wall_hour"},
+      {"review plan done", "DROP TABLE review_plan"},
       {"roll-up decks", "INSERT INTO review_day_rollup_built_decks (deck_id) SELECT id FROM decks"},
   };
 
