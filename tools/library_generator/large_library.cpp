@@ -70,7 +70,7 @@ Expected<void, std::string> generate_large_library(const std::filesystem::path& 
     if (progress) progress(stage);
   };
   // The library's own opening creates the schema; the rows are then written on a connection of
-  // the generator's own, and a second opening checks the result.
+  // the generator's own (the benchmarks open the result as a library, which checks it).
   if (auto created = library::Database::open(path); !created) return unexpected(created.error());
   const std::string now = std::to_string(kLargeLibraryNow);
   const std::int64_t three_years = 3LL * 365 * kDay;
@@ -218,8 +218,6 @@ Expected<void, std::string> generate_large_library(const std::filesystem::path& 
     return {};
   };
   if (auto filled = fill(*connected); !filled) return unexpected(filled.error().message);
-  *connected = sqlite::Connection();
-  if (auto checked = library::Database::open(path); !checked) return unexpected("reopen: " + checked.error());
   return {};
 }
 
