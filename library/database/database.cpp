@@ -80,12 +80,8 @@ StepResult<void> configure(sqlite::Connection& connection) {
   if (auto ok = connection.set_busy_timeout(kBusyTimeout); !ok) {
     return unexpected(with_error("Could not configure SQLite busy timeout: ", ok.error()));
   }
-  // The page cache holds the pages whole-library counts walk (cards, notes, schedules and their
-  // key indexes of a large library); SQLite's default of 2 MiB would reread them from the
-  // operating system on every call.
   if (auto ok = connection.execute(
-          "PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; "
-          "PRAGMA cache_size = -65536;");
+          "PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;");
       !ok) {
     return unexpected(with_error("Could not configure SQLite durability settings: ", ok.error()));
   }
