@@ -8,6 +8,8 @@
 #include "app/platform/runtime.hpp"
 #include "app/platform/study_zone.hpp"
 #include "library/database/database.hpp"
+#include "study/cards/card_notes.hpp"
+#include "study/cards/presentation.hpp"
 
 namespace varnel::app::commands {
 namespace {
@@ -68,6 +70,11 @@ void register_study_content_commands(Router& router) {
   add<study, "move_deck_in_library">(
       router, with_environment([](auto&&... a) { return deck_folders::move_deck_in_library(a...); }), database,
       runtime);
+
+  add<study, "create_card_note">(router, study::cards::create_card_note, database);
+  add<study, "update_card_note">(router, study::cards::update_card_note, database);
+  add<study, "get_card_note">(router, study::cards::get_card_note, database);
+  add<study, "preview_card_draft">(router, study::cards::preview_card_draft);
 }
 
 }  // namespace varnel::app::commands

@@ -1,6 +1,7 @@
 #pragma once
 
-// Registers the adapters of the study-content commands (decks, deck folders, ...).
+// Registers the adapters of the study-content commands (decks, deck folders, card notes, their
+// previews, duplicates and tags, editor drafts, ...).
 
 #include "app/commands/router.hpp"
 

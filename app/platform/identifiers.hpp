@@ -11,10 +11,7 @@
 
 #include "app/foundation/entity_id.hpp"
 #include "app/foundation/error.hpp"
-
-namespace varnel::library::sqlite {
-class Connection;
-}
+#include "library/database/identifiers.hpp"
 
 namespace varnel::platform {
 
@@ -23,9 +20,8 @@ using varnel::is_entity_id;
 using varnel::kEntityIdLength;
 using varnel::validate_entity_id;
 
-// A new identifier from 16 random bytes of the database engine's random source, as 32 lower-case
-// hexadecimal characters. Runs on the caller's connection (normally inside its transaction).
-Result<std::string> generate_id(library::sqlite::Connection& connection);
+// New identifiers are drawn by the database core, so that every area can make them.
+using library::generate_id;
 
 // The current Unix time in milliseconds from the process-wide clock port; a clock failure is
 // "invalid_system_clock" with the clock's own text.

@@ -5,6 +5,7 @@
 
 #include "app/commands/session_gate.hpp"
 #include "app/commands/shell_commands.hpp"
+#include "app/commands/study_content_commands.hpp"
 #include "app/commands/transfer_commands.hpp"
 #include "app/commands/study_content_commands.hpp"
 #include "app/commands/task_runtime.hpp"

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "app/commands/declaration.hpp"
+#include "study/cards/card_notes.hpp"
+#include "study/cards/presentation.hpp"
 #include "study/decks/deck_folders.hpp"
 #include "study/decks/decks.hpp"
 
@@ -21,7 +23,7 @@ inline constexpr auto kStudyContentCommands = declare(Owner::kStudyContent,
     command("check_practice_question_answer"),
     command("commit_editor_draft").takes(arg<JsonObject>("input")),
     command("complete_practice_session").takes(arg<std::string>("sessionId")),
-    command("create_card_note").takes(arg<JsonObject>("input")),
+    command("create_card_note").takes(arg<study::cards::CreateCardNoteInput>("input")).returns<study::cards::CardNoteDto>(),
     command("create_card_template").takes(arg<JsonObject>("input")),
     command("create_deck").takes(arg<study::decks::CreateDeckInput>("input")).returns<study::decks::DeckSummaryDto>(),
     command("create_deck_folder")
@@ -38,7 +40,7 @@ inline constexpr auto kStudyContentCommands = declare(Owner::kStudyContent,
     command("find_duplicate_cards").takes(arg<JsonObject>("input")),
     command("generate_cards_from_template").takes(arg<JsonObject>("input")),
     command("get_card_mark_source").takes(arg<JsonObject>("input")),
-    command("get_card_note").takes(arg<std::string>("noteId")),
+    command("get_card_note").takes(arg<std::string>("noteId")).returns<study::cards::CardNoteDto>(),
     command("get_card_template").takes(arg<std::string>("templateId")),
     command("get_deck").takes(arg<std::string>("deckId")).returns<study::decks::DeckSummaryDto>(),
     command("get_deck_library_organization").takes().returns<study::deck_folders::DeckLibraryOrganizationDto>(),
@@ -70,7 +72,9 @@ inline constexpr auto kStudyContentCommands = declare(Owner::kStudyContent,
     command("move_document_to_subject").takes(arg<JsonObject>("input")),
     command("move_subject").takes(arg<JsonObject>("input")),
     command("open_editor_draft").takes(arg<JsonObject>("input")),
-    command("preview_card_draft").takes(arg<JsonObject>("input")),
+    command("preview_card_draft")
+        .takes(arg<study::cards::PreviewCardDraftInput>("input"))
+        .returns<std::vector<study::cards::CardDraftPreviewDto>>(),
     command("preview_question_draft").takes(arg<JsonObject>("input")),
     command("preview_template_cards").takes(arg<JsonObject>("input")),
     command("read_practice_occlusion_image").asynchronous(),
@@ -94,7 +98,7 @@ inline constexpr auto kStudyContentCommands = declare(Owner::kStudyContent,
     command("submit_practice_question_review"),
     command("submit_practice_review").takes(arg<JsonObject>("input")),
     command("transfer_cards").takes(arg<JsonObject>("input")),
-    command("update_card_note").takes(arg<JsonObject>("input")),
+    command("update_card_note").takes(arg<study::cards::UpdateCardNoteInput>("input")).returns<study::cards::CardNoteDto>(),
     command("update_card_template").takes(arg<JsonObject>("input")),
     command("update_deck").takes(arg<study::decks::UpdateDeckInput>("input")).returns<study::decks::DeckSummaryDto>(),
     command("update_deck_folder")
