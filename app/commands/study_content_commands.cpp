@@ -10,6 +10,7 @@
 #include "library/database/database.hpp"
 #include "study/cards/card_notes.hpp"
 #include "study/cards/presentation.hpp"
+#include "study/drafts/editor_drafts.hpp"
 
 namespace varnel::app::commands {
 namespace {
@@ -75,6 +76,11 @@ void register_study_content_commands(Router& router) {
   add<study, "update_card_note">(router, study::cards::update_card_note, database);
   add<study, "get_card_note">(router, study::cards::get_card_note, database);
   add<study, "preview_card_draft">(router, study::cards::preview_card_draft);
+  add<study, "open_editor_draft">(router, study::drafts::open_editor_draft, state<Database>("database"));
+  add<study, "save_editor_draft">(router, study::drafts::save_editor_draft, state<Database>("database"));
+  add<study, "commit_editor_draft">(router, study::drafts::commit_editor_draft, state<Database>("database"));
+  add<study, "discard_editor_draft">(router, study::drafts::discard_editor_draft, state<Database>("database"));
+  add<study, "list_editor_drafts">(router, study::drafts::list_editor_drafts, state<Database>("database"));
 }
 
 }  // namespace varnel::app::commands

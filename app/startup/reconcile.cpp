@@ -4,6 +4,7 @@
 
 #include "app/foundation/clock.hpp"
 #include "app/transfers/recovery.hpp"
+#include "study/drafts/editor_drafts.hpp"
 
 namespace varnel::app::startup {
 namespace {
@@ -26,11 +27,15 @@ Result<void> transfer_area(const library::Database& database, const platform::Ap
   return transfers::reconcile_transfer_area(database, paths, process_clock());
 }
 
+Result<void> reconcile_editor_drafts(const library::Database& database, const platform::AppPaths&) {
+  return study::drafts::reconcile_startup(database);
+}
+
 const std::array<ReconcileStep, 15> kSteps = {{
     {"device_sync_sessions", nothing_to_repair},
     {"interrupted_external_file_staging", interrupted_staging},
     {"external_files", transfer_area},
-    {"editor_drafts", nothing_to_repair},
+    {"editor_drafts", reconcile_editor_drafts},
     {"expired_deletions", nothing_to_repair},
     {"finalized_deletion_purge", nothing_to_repair},
     {"managed_assets", nothing_to_repair},

@@ -137,6 +137,8 @@ struct NoteSave {
   std::string hash;
   DuplicateIdentity identity;
   bool allow_duplicate = false;
+  std::optional<std::string> asset_draft_id;
+  std::optional<drafts::EditorDraftCommitRef> editor_draft;
 };
 
 template <class Input>
@@ -152,6 +154,8 @@ Result<NoteSave> prepare_save(const Input& input, CardNoteDraft draft) {
   save.identity = VARNEL_TRY(
       from_serialized_documents(content.question_json, content.answer_json, content.question_text, content.answer_text));
   save.allow_duplicate = input.allow_duplicate;
+  save.asset_draft_id = input.asset_draft_id;
+  save.editor_draft = input.editor_draft;
   return save;
 }
 
@@ -203,6 +207,8 @@ Result<std::string> create_prepared_card_note(Connection& connection, const Note
       content.answer_text, save.hash, prepared.reverse_enabled ? 1 : 0, prepared.cloze_source, prepared.cloze_mode,
       now));
   VARNEL_TRY(write_links(connection, note_id, save, now));
+  VARNEL_TRY(drafts::commit_canonical_editor_draft(connection, save.editor_draft, drafts::EditorDraftKind::kCard,
+                                                   note_id, std::nullopt, save.asset_draft_id, now));
   VARNEL_TRY(transaction->commit());
   return note_id;
 }
@@ -240,6 +246,8 @@ Result<void> update_prepared_card_note(Connection& connection, const NoteSave& s
     return fail("card_changed", "This card changed in another window. Reload it and try again.");
   }
   VARNEL_TRY(write_links(connection, note_id, save, now));
+  VARNEL_TRY(drafts::commit_canonical_editor_draft(connection, save.editor_draft, drafts::EditorDraftKind::kCard,
+                                                   note_id, save.revision, save.asset_draft_id, now));
   VARNEL_TRY(transaction->commit());
   return {};
 }

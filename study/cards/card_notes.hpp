@@ -17,6 +17,7 @@
 #include "app/foundation/json_record.hpp"
 #include "study/cards/presentation.hpp"
 #include "study/content/rich_content.hpp"
+#include "study/drafts/editor_drafts.hpp"
 
 namespace varnel::library {
 class Database;
@@ -80,6 +81,7 @@ struct BasicNoteInput {
   std::vector<std::string> tags;
   bool allow_duplicate = false;
   std::optional<std::string> asset_draft_id;
+  std::optional<drafts::EditorDraftCommitRef> editor_draft;
 };
 template <bool kUpdate>
 struct ClozeNoteInput {
@@ -91,6 +93,7 @@ struct ClozeNoteInput {
   std::vector<std::string> tags;
   bool allow_duplicate = false;
   std::optional<std::string> asset_draft_id;
+  std::optional<drafts::EditorDraftCommitRef> editor_draft;
 };
 
 using CreateBasicNoteInput = BasicNoteInput<false>;
@@ -105,7 +108,8 @@ constexpr auto json_record(json::Tag<CreateBasicNoteInput>) {
                          json::required("frontDoc", &R::front_doc), json::required("backDoc", &R::back_doc),
                          json::defaulted("tags", &R::tags).refusing_null(),
                          json::defaulted("allowDuplicate", &R::allow_duplicate).refusing_null(),
-                         json::optional("assetDraftId", &R::asset_draft_id));
+                         json::optional("assetDraftId", &R::asset_draft_id),
+                         json::optional("editorDraft", &R::editor_draft));
 }
 constexpr auto json_record(json::Tag<CreateClozeNoteInput>) {
   using R = CreateClozeNoteInput;
@@ -114,7 +118,8 @@ constexpr auto json_record(json::Tag<CreateClozeNoteInput>) {
                          json::defaulted("clozeMode", &R::cloze_mode).refusing_null(),
                          json::defaulted("tags", &R::tags).refusing_null(),
                          json::defaulted("allowDuplicate", &R::allow_duplicate).refusing_null(),
-                         json::optional("assetDraftId", &R::asset_draft_id));
+                         json::optional("assetDraftId", &R::asset_draft_id),
+                         json::optional("editorDraft", &R::editor_draft));
 }
 constexpr auto json_record(json::Tag<UpdateBasicNoteInput>) {
   using R = UpdateBasicNoteInput;
@@ -124,7 +129,8 @@ constexpr auto json_record(json::Tag<UpdateBasicNoteInput>) {
                          json::required("frontDoc", &R::front_doc), json::required("backDoc", &R::back_doc),
                          json::defaulted("tags", &R::tags).refusing_null(),
                          json::defaulted("allowDuplicate", &R::allow_duplicate).refusing_null(),
-                         json::optional("assetDraftId", &R::asset_draft_id));
+                         json::optional("assetDraftId", &R::asset_draft_id),
+                         json::optional("editorDraft", &R::editor_draft));
 }
 constexpr auto json_record(json::Tag<UpdateClozeNoteInput>) {
   using R = UpdateClozeNoteInput;
@@ -134,7 +140,8 @@ constexpr auto json_record(json::Tag<UpdateClozeNoteInput>) {
                          json::defaulted("clozeMode", &R::cloze_mode).refusing_null(),
                          json::defaulted("tags", &R::tags).refusing_null(),
                          json::defaulted("allowDuplicate", &R::allow_duplicate).refusing_null(),
-                         json::optional("assetDraftId", &R::asset_draft_id));
+                         json::optional("assetDraftId", &R::asset_draft_id),
+                         json::optional("editorDraft", &R::editor_draft));
 }
 
 using CreateCardNoteInput = std::variant<CreateBasicNoteInput, CreateClozeNoteInput>;

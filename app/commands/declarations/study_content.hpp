@@ -12,6 +12,7 @@
 #include "study/cards/presentation.hpp"
 #include "study/decks/deck_folders.hpp"
 #include "study/decks/decks.hpp"
+#include "study/drafts/editor_drafts.hpp"
 
 namespace varnel::app::commands {
 
@@ -21,7 +22,7 @@ inline constexpr auto kStudyContentCommands = declare(Owner::kStudyContent,
     command("bulk_create_cards").takes(arg<JsonObject>("input")),
     command("bulk_tag_cards").takes(arg<JsonObject>("input")),
     command("check_practice_question_answer"),
-    command("commit_editor_draft").takes(arg<JsonObject>("input")),
+    command("commit_editor_draft").takes(arg<study::drafts::CommitEditorDraftInput>("input")).returns<void>(),
     command("complete_practice_session").takes(arg<std::string>("sessionId")),
     command("create_card_note").takes(arg<study::cards::CreateCardNoteInput>("input")).returns<study::cards::CardNoteDto>(),
     command("create_card_template").takes(arg<JsonObject>("input")),
@@ -35,7 +36,7 @@ inline constexpr auto kStudyContentCommands = declare(Owner::kStudyContent,
         .takes(arg<study::deck_folders::DeleteDeckFolderInput>("input"))
         .returns<study::deck_folders::DeckLibraryOrganizationDto>(),
     command("delete_subject").takes(arg<JsonObject>("input")),
-    command("discard_editor_draft").takes(arg<JsonObject>("input")),
+    command("discard_editor_draft").takes(arg<study::drafts::DiscardEditorDraftInput>("input")).returns<void>(),
     command("dismiss_subject_filing_review").takes(arg<JsonObject>("input")),
     command("find_duplicate_cards").takes(arg<JsonObject>("input")),
     command("generate_cards_from_template").takes(arg<JsonObject>("input")),
@@ -55,8 +56,10 @@ inline constexpr auto kStudyContentCommands = declare(Owner::kStudyContent,
     command("link_card_note_to_annotation").takes(arg<JsonObject>("input")),
     command("list_card_template_summaries").takes(),
     command("list_deck_card_summaries"),
+    command("list_decks").takes(),
     command("list_decks").takes().returns<std::vector<study::decks::DeckSummaryDto>>(),
     command("list_editor_drafts"),
+    command("list_editor_drafts").takes().returns<std::vector<study::drafts::EditorDraftDto>>(),
     command("list_matching_cards").takes(arg<JsonObject>("input")),
     command("list_tags").takes(),
     command("mark_practice_card_revealed").takes(arg<JsonObject>("input")),
@@ -71,7 +74,7 @@ inline constexpr auto kStudyContentCommands = declare(Owner::kStudyContent,
     command("move_deck_to_subject").takes(arg<JsonObject>("input")),
     command("move_document_to_subject").takes(arg<JsonObject>("input")),
     command("move_subject").takes(arg<JsonObject>("input")),
-    command("open_editor_draft").takes(arg<JsonObject>("input")),
+    command("open_editor_draft").takes(arg<study::drafts::OpenEditorDraftInput>("input")).returns<study::drafts::EditorDraftDto>(),
     command("preview_card_draft")
         .takes(arg<study::cards::PreviewCardDraftInput>("input"))
         .returns<std::vector<study::cards::CardDraftPreviewDto>>(),
@@ -83,7 +86,7 @@ inline constexpr auto kStudyContentCommands = declare(Owner::kStudyContent,
     command("rename_subject").takes(arg<JsonObject>("input")),
     command("resume_practice_session").takes(arg<JsonObject>("input")),
     command("reveal_practice_question_answer"),
-    command("save_editor_draft").takes(arg<JsonObject>("input")),
+    command("save_editor_draft").takes(arg<study::drafts::SaveEditorDraftInput>("input")).returns<study::drafts::EditorDraftDto>(),
     command("save_practice_question_answer"),
     command("save_question_note").takes(arg<JsonObject>("input")),
     command("save_selection_as_deck").takes(arg<JsonObject>("input")),
