@@ -428,8 +428,11 @@ Result<void> discard_editor_draft(const library::Database& database, const Disca
           "committed_at IS NULL AND canceled_at IS NULL",
           now, *draft.asset_draft_id));
     }
+    // The table keeps one end time per draft, so a conflicted draft's conflict time gives way to
+    // its discard time.
     VARNEL_TRY(connection.execute(
-        "UPDATE editor_drafts SET state = 'discarded', discarded_at = ?1, updated_at = ?1, revision = revision + 1 "
+        "UPDATE editor_drafts SET state = 'discarded', discarded_at = ?1, conflicted_at = NULL, updated_at = ?1, "
+        "revision = revision + 1 "
         "WHERE id = ?2 AND revision = ?3 AND state IN ('active', 'conflicted')",
         now, input.draft_id, input.revision));
     if (connection.changes() != 1) return changed();
