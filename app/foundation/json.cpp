@@ -275,6 +275,19 @@ void append_quoted(std::string& out, std::string_view text) {
   out.push_back('"');
   std::size_t run_start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
+    // Long plain runs are skipped eight bytes at a time: a word passes when none of its bytes is
+    // a control character, a quotation mark or a reverse solidus.
+    while (i + 8 <= text.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + i, 8);
+      constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+      constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+      const auto has_zero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+      const std::uint64_t below_space = (word - kOnes * 0x20) & ~word & kHighs;
+      if (below_space | has_zero(word ^ (kOnes * '"')) | has_zero(word ^ (kOnes * '\\'))) break;
+      i += 8;
+    }
+    if (i >= text.size()) break;
     const auto c = static_cast<unsigned char>(text[i]);
     if (c >= 0x20 && c != '"' && c != '\\') continue;
     out.append(text.substr(run_start, i - run_start));

@@ -59,7 +59,9 @@ Result<void> inspect_payload(const json::Value& value, std::size_t depth) {
     return fail("editor_draft_too_deep", "The editor draft contains excessively nested data.");
   }
   if (value.is_string()) {
-    if (cards::text::char_count_exceeds(value.get_ref<const std::string&>(), kMaxStringChars)) {
+    // A character takes at least one byte.
+    if (value.get_ref<const std::string&>().size() > kMaxStringChars &&
+        cards::text::char_count_exceeds(value.get_ref<const std::string&>(), kMaxStringChars)) {
       return too_large("One editor-draft field exceeds the recovery size limit.");
     }
     return {};
@@ -83,7 +85,8 @@ Result<void> inspect_payload(const json::Value& value, std::size_t depth) {
   return {};
 }
 
-Result<void> validate_payload(EditorDraftKind kind, std::int64_t payload_schema_version, const json::Value& payload) {
+Result<std::string> validated_payload_text(EditorDraftKind kind, std::int64_t payload_schema_version,
+                                           const json::Value& payload) {
   if (payload_schema_version != 1) {
     return fail("unsupported_editor_draft_version", "This editor draft uses an unsupported payload version.");
   }
@@ -95,12 +98,13 @@ Result<void> validate_payload(EditorDraftKind kind, std::int64_t payload_schema_
     }
   }
   VARNEL_TRY(inspect_payload(payload, 0));
-  const auto size = json::bounded_size(payload, kMaxPayloadBytes);
-  if (!size) {
-    // Either too long or not writable; tell the two apart by writing it.
-    if (!json::to_compact(payload)) return fail(CommandError::serialization("editor draft", "payload not writable"));
-    return too_large("The editor draft exceeds the 4 MB recovery limit.");
-  }
+  auto text = VARNEL_TRY(canonical_payload_json(payload));
+  if (text.size() > kMaxPayloadBytes) return too_large("The editor draft exceeds the 4 MB recovery limit.");
+  return text;
+}
+
+Result<void> validate_payload(EditorDraftKind kind, std::int64_t payload_schema_version, const json::Value& payload) {
+  VARNEL_TRY(validated_payload_text(kind, payload_schema_version, payload));
   return {};
 }
 
@@ -116,13 +120,27 @@ std::string hash_payload(std::string_view text) {
   return sha.hex();
 }
 
-Result<EditorDraftDto> load_draft(Connection& connection, std::string_view draft_id) {
+namespace {
+
+// A draft row; with `with_payload` false the payload is left null and its fingerprint is read
+// instead, for the autosave that replaces the payload anyway.
+struct DraftRow {
+  EditorDraftDto draft;
+  std::string payload_sha256;
+};
+
+Result<DraftRow> load_draft_row(Connection& connection, std::string_view draft_id, bool with_payload) {
   const auto row = VARNEL_TRY((connection.query_one<std::string, std::optional<std::string>, std::optional<std::string>,
                                                     std::optional<std::int64_t>, std::int64_t, std::string, std::int64_t,
                                                     std::string, std::optional<std::string>, std::int64_t, std::int64_t,
                                                     std::int64_t>(
-      "SELECT draft_kind, target_entity_id, context_entity_id, base_revision, payload_schema_version, payload_json, "
-      "revision, state, asset_draft_id, created_at, updated_at, last_opened_at FROM editor_drafts WHERE id = ?1",
+      with_payload
+          ? "SELECT draft_kind, target_entity_id, context_entity_id, base_revision, payload_schema_version, "
+            "payload_json, revision, state, asset_draft_id, created_at, updated_at, last_opened_at FROM editor_drafts "
+            "WHERE id = ?1"
+          : "SELECT draft_kind, target_entity_id, context_entity_id, base_revision, payload_schema_version, "
+            "payload_sha256, revision, state, asset_draft_id, created_at, updated_at, last_opened_at FROM "
+            "editor_drafts WHERE id = ?1",
       draft_id)));
   if (!row) return fail("editor_draft_not_found", "This recovered editor draft no longer exists.");
   auto [kind, target, context, base, version, payload_json, revision, state, asset_draft, created, updated, opened] =
@@ -131,21 +149,34 @@ Result<EditorDraftDto> load_draft(Connection& connection, std::string_view draft
   if (found == std::end(kEditorDraftKindTexts)) {
     return fail("invalid_editor_draft_kind", "The saved editor draft kind is invalid.");
   }
-  auto payload = json::parse_strict(payload_json);
-  if (!payload) return fail(CommandError::serialization("editor draft", payload.error()));
-  return EditorDraftDto{std::string(draft_id),
-                        static_cast<EditorDraftKind>(found - std::begin(kEditorDraftKindTexts)),
-                        std::move(target),
-                        std::move(context),
-                        base,
-                        version,
-                        std::move(*payload),
-                        revision,
-                        std::move(state),
-                        std::move(asset_draft),
-                        created,
-                        updated,
-                        opened};
+  DraftRow out;
+  if (with_payload) {
+    auto payload = json::parse_strict(payload_json);
+    if (!payload) return fail(CommandError::serialization("editor draft", payload.error()));
+    out.draft.payload = std::move(*payload);
+  } else {
+    out.payload_sha256 = std::move(payload_json);
+  }
+  out.draft.id = draft_id;
+  out.draft.draft_kind = static_cast<EditorDraftKind>(found - std::begin(kEditorDraftKindTexts));
+  out.draft.target_entity_id = std::move(target);
+  out.draft.context_entity_id = std::move(context);
+  out.draft.base_revision = base;
+  out.draft.payload_schema_version = version;
+  out.draft.revision = revision;
+  out.draft.state = std::move(state);
+  out.draft.asset_draft_id = std::move(asset_draft);
+  out.draft.created_at = created;
+  out.draft.updated_at = updated;
+  out.draft.last_opened_at = opened;
+  return out;
+}
+
+}  // namespace
+
+Result<EditorDraftDto> load_draft(Connection& connection, std::string_view draft_id) {
+  auto row = VARNEL_TRY(load_draft_row(connection, draft_id, true));
+  return std::move(row.draft);
 }
 
 Result<EditorDraftDto> touch_draft(Connection& connection, std::string_view draft_id) {
@@ -326,7 +357,7 @@ Unexpected<CommandError> changed_before_autosave() {
 
 }  // namespace
 
-Result<EditorDraftDto> save_editor_draft(const library::Database& database, const SaveEditorDraftInput& input) {
+Result<EditorDraftDto> save_editor_draft(const library::Database& database, SaveEditorDraftInput input) {
   VARNEL_TRY(validate_entity_id(input.draft_id, "editor draft"));
   VARNEL_TRY(check_revision(input.revision));
   std::vector<std::string> images = input.asset_ids;
@@ -335,7 +366,11 @@ Result<EditorDraftDto> save_editor_draft(const library::Database& database, cons
   images.erase(std::unique(images.begin(), images.end()), images.end());
 
   return database.with_connection([&](Connection& connection) -> Result<EditorDraftDto> {
-    const auto draft = VARNEL_TRY(load_draft(connection, input.draft_id));
+    // The stored payload is not parsed: its fingerprint tells whether it changes, and the reply
+    // carries the payload just saved, which the stored text encodes. (The columns after the
+    // payload sit behind its overflow pages, so every read of the row costs a walk over them.)
+    const auto stored = VARNEL_TRY(load_draft_row(connection, input.draft_id, false));
+    const auto& draft = stored.draft;
     if (draft.state != "active") {
       const std::string message = draft.state == "conflicted"  ? "This editor draft conflicts with newer saved data."
                                   : draft.state == "committed" ? "This editor draft was already saved."
@@ -343,11 +378,10 @@ Result<EditorDraftDto> save_editor_draft(const library::Database& database, cons
       return fail("editor_draft_inactive", message);
     }
     if (draft.revision != input.revision) return changed_before_autosave();
-    VARNEL_TRY(validate_payload(draft.draft_kind, input.payload_schema_version, input.payload));
+    const auto text = VARNEL_TRY(validated_payload_text(draft.draft_kind, input.payload_schema_version, input.payload));
     if (!draft.asset_draft_id && !images.empty()) {
       return fail("editor_draft_assets_not_supported", "This draft type cannot contain managed images.");
     }
-    const auto text = VARNEL_TRY(canonical_payload_json(input.payload));
     const auto hash = hash_payload(text);
     const auto now = VARNEL_TRY(now_millis());
 
@@ -358,9 +392,8 @@ Result<EditorDraftDto> save_editor_draft(const library::Database& database, cons
       VARNEL_TRY(connection.execute("INSERT INTO editor_draft_assets (draft_id, asset_id) VALUES (?1, ?2)",
                                     input.draft_id, id));
     }
-    const auto stored_text = VARNEL_TRY(canonical_payload_json(draft.payload));
-    if (stored_text.size() == text.size() && hash_payload(stored_text) == hash &&
-        input.payload_schema_version == draft.payload_schema_version) {
+    const bool unchanged = stored.payload_sha256 == hash && input.payload_schema_version == draft.payload_schema_version;
+    if (unchanged) {
       VARNEL_TRY(connection.execute(
           "UPDATE editor_drafts SET last_opened_at = ?1, updated_at = ?1 WHERE id = ?2 AND revision = ?3 AND state = "
           "'active'",
@@ -373,7 +406,14 @@ Result<EditorDraftDto> save_editor_draft(const library::Database& database, cons
     }
     if (connection.changes() != 1) return changed_before_autosave();
     VARNEL_TRY(transaction.commit());
-    return load_draft(connection, input.draft_id);
+    // The row as the update left it, without reading the large row again.
+    EditorDraftDto saved = draft;
+    saved.payload = std::move(input.payload);
+    saved.payload_schema_version = input.payload_schema_version;
+    saved.revision = unchanged ? draft.revision : draft.revision + 1;
+    saved.updated_at = now;
+    saved.last_opened_at = now;
+    return saved;
   });
 }
 

@@ -155,7 +155,7 @@ Result<void> reconcile_startup(const library::Database& database);
 // The commands
 
 Result<EditorDraftDto> open_editor_draft(const library::Database& database, const OpenEditorDraftInput& input);
-Result<EditorDraftDto> save_editor_draft(const library::Database& database, const SaveEditorDraftInput& input);
+Result<EditorDraftDto> save_editor_draft(const library::Database& database, SaveEditorDraftInput input);
 Result<void> commit_editor_draft(const library::Database& database, const CommitEditorDraftInput& input);
 Result<void> discard_editor_draft(const library::Database& database, const DiscardEditorDraftInput& input);
 Result<std::vector<EditorDraftDto>> list_editor_drafts(const library::Database& database);
