@@ -1,9 +1,11 @@
 #include "app/foundation/json.hpp"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include <gtest/gtest.h>
+
 
 namespace varnel::json {
 namespace {
@@ -196,6 +198,37 @@ TEST(JsonHash, Sha256OfCanonicalText) {
   EXPECT_EQ(*a, *b);
   EXPECT_EQ(*a, sha256_hex(R"({"b":1,"a":[1.0,"x"]})"));
   EXPECT_NE(*a, *canonical_sha256_hex(*parse_strict(R"({"b":1,"a":[1,"x"]})")));
+}
+
+TEST(JsonWrite, EscapesEveryCharacterThatNeedsItWhereverItStands) {
+  // The writer skips plain runs a word at a time; every escaped character at every offset of a
+  // word, in texts of several lengths, must come out as a one-character-at-a-time writer has it.
+  for (const char special : {'"', '\\', '\n', '\x01', '\x1f', '\x7f', '/'}) {
+    for (std::size_t length = 1; length <= 20; ++length) {
+      for (std::size_t at = 0; at < length; ++at) {
+        std::string text(length, 'a');
+        text[at] = special;
+        text += "\u00e9";
+        std::string expected = "\"";
+        for (char c : text) {
+          if (c == '"' || c == '\\') {
+            expected += '\\';
+            expected += c;
+          } else if (c == '\n') {
+            expected += "\\n";
+          } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            expected += escaped;
+          } else {
+            expected += c;
+          }
+        }
+        expected += '"';
+        EXPECT_EQ(*to_compact(Value(text)), expected) << int(special) << " at " << at << " of " << length;
+      }
+    }
+  }
 }
 
 }  // namespace
