@@ -5,12 +5,9 @@
 // schedule, and the reload of the saved note.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-
-#include <filesystem>
-#include <optional>
 #include <string>
 
+#include "bench/fresh_library.hpp"
 #include "library/database/database.hpp"
 #include "library/database/sqlite.hpp"
 #include "study/cards/card_notes.hpp"
@@ -33,16 +30,8 @@ std::string hex_id(std::int64_t prefix, std::int64_t n) {
   return out;
 }
 
-struct Library {
-  std::filesystem::path dir;
-  std::optional<Database> db;
-
+struct Library : varnel::bench::FreshLibrary {
   Library() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "varnel-card-bench-XXXXXX").string();
-    dir = ::mkdtemp(pattern.data());
-    auto opened = Database::open(dir / "library.sqlite3");
-    if (!opened) throw std::runtime_error(opened.error());
-    db.emplace(std::move(*opened));
     auto seeded = db->with_connection([](Connection& c) -> varnel::Result<void> {
       VARNEL_TRY(c.execute("BEGIN IMMEDIATE"));
       VARNEL_TRY(c.execute("INSERT INTO decks (id, name, created_at, updated_at) VALUES (?1, 'Deck', 0, 0)", kDeck));
@@ -64,11 +53,6 @@ struct Library {
       return {};
     });
     if (!seeded) throw std::runtime_error(seeded.error().message);
-  }
-  ~Library() {
-    db.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
   }
 };
 

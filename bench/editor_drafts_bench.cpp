@@ -3,12 +3,9 @@
 // adds the payload rules, the canonical text, its fingerprint and the revision check.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-
-#include <filesystem>
-#include <optional>
 #include <string>
 
+#include "bench/fresh_library.hpp"
 #include "library/database/database.hpp"
 #include "library/database/sqlite.hpp"
 #include "study/drafts/editor_drafts.hpp"
@@ -32,18 +29,11 @@ varnel::json::Value payload(std::size_t variant) {
   return value;
 }
 
-struct Library {
-  std::filesystem::path dir;
-  std::optional<Database> db;
+struct Library : varnel::bench::FreshLibrary {
   std::string draft_id;
   std::int64_t revision = 1;
 
   Library() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "varnel-draft-bench-XXXXXX").string();
-    dir = ::mkdtemp(pattern.data());
-    auto opened = Database::open(dir / "library.sqlite3");
-    if (!opened) throw std::runtime_error(opened.error());
-    db.emplace(std::move(*opened));
     drafts::OpenEditorDraftInput input;
     input.operation_id = std::string(32, 'b');
     input.draft_kind = drafts::EditorDraftKind::kBulkCards;
@@ -51,11 +41,6 @@ struct Library {
     auto draft = drafts::open_editor_draft(*db, input);
     if (!draft) throw std::runtime_error(draft.error().message);
     draft_id = draft->id;
-  }
-  ~Library() {
-    db.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
   }
 };
 

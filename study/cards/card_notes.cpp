@@ -187,11 +187,7 @@ Result<void> write_links(Connection& connection, const std::string& note_id, con
 }
 
 Result<std::string> create_prepared_card_note(Connection& connection, const NoteSave& save) {
-  auto transaction = library::sqlite::ImmediateTransaction::begin(connection);
-  if (!transaction) {
-    return fail(library::sqlite::database_error_at("database_operation_failed", "BEGIN IMMEDIATE",
-                                                   transaction.error().message));
-  }
+  auto transaction = VARNEL_TRY(library::sqlite::ImmediateTransaction::begin(connection));
   VARNEL_TRY(ensure_active_deck(connection, save.deck_id));
   VARNEL_TRY(ensure_ready_assets(connection, save.asset_ids));
   VARNEL_TRY(check_duplicate(connection, save));
@@ -209,16 +205,12 @@ Result<std::string> create_prepared_card_note(Connection& connection, const Note
   VARNEL_TRY(write_links(connection, note_id, save, now));
   VARNEL_TRY(drafts::commit_canonical_editor_draft(connection, save.editor_draft, drafts::EditorDraftKind::kCard,
                                                    note_id, std::nullopt, save.asset_draft_id, now));
-  VARNEL_TRY(transaction->commit());
+  VARNEL_TRY(transaction.commit());
   return note_id;
 }
 
 Result<void> update_prepared_card_note(Connection& connection, const NoteSave& save) {
-  auto transaction = library::sqlite::ImmediateTransaction::begin(connection);
-  if (!transaction) {
-    return fail(library::sqlite::database_error_at("database_operation_failed", "BEGIN IMMEDIATE",
-                                                   transaction.error().message));
-  }
+  auto transaction = VARNEL_TRY(library::sqlite::ImmediateTransaction::begin(connection));
   const auto& note_id = *save.note_id;
   VARNEL_TRY(ensure_active_deck(connection, save.deck_id));
   VARNEL_TRY(ensure_ready_assets(connection, save.asset_ids));
@@ -248,7 +240,7 @@ Result<void> update_prepared_card_note(Connection& connection, const NoteSave& s
   VARNEL_TRY(write_links(connection, note_id, save, now));
   VARNEL_TRY(drafts::commit_canonical_editor_draft(connection, save.editor_draft, drafts::EditorDraftKind::kCard,
                                                    note_id, save.revision, save.asset_draft_id, now));
-  VARNEL_TRY(transaction->commit());
+  VARNEL_TRY(transaction.commit());
   return {};
 }
 

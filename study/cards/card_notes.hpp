@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -72,6 +73,7 @@ std::vector<std::string> content_asset_ids(const rich_content::ValidatedContent&
 // update inputs require both.
 template <bool kUpdate>
 struct BasicNoteInput {
+  static constexpr bool kIsUpdate = kUpdate;
   std::string note_id;
   std::string deck_id;
   std::int64_t revision = 0;
@@ -85,6 +87,7 @@ struct BasicNoteInput {
 };
 template <bool kUpdate>
 struct ClozeNoteInput {
+  static constexpr bool kIsUpdate = kUpdate;
   std::string note_id;
   std::string deck_id;
   std::int64_t revision = 0;
@@ -101,47 +104,39 @@ using CreateClozeNoteInput = ClozeNoteInput<false>;
 using UpdateBasicNoteInput = BasicNoteInput<true>;
 using UpdateClozeNoteInput = ClozeNoteInput<true>;
 
-constexpr auto json_record(json::Tag<CreateBasicNoteInput>) {
-  using R = CreateBasicNoteInput;
-  return json::record<R>("CreateBasicCardNoteInput", json::required("deckId", &R::deck_id),
-                         json::defaulted("reverseEnabled", &R::reverse_enabled).refusing_null(),
-                         json::required("frontDoc", &R::front_doc), json::required("backDoc", &R::back_doc),
-                         json::defaulted("tags", &R::tags).refusing_null(),
-                         json::defaulted("allowDuplicate", &R::allow_duplicate).refusing_null(),
-                         json::optional("assetDraftId", &R::asset_draft_id),
-                         json::optional("editorDraft", &R::editor_draft));
+// The fields of a note input: the update's note id and revision around the deck, the note type's
+// own fields, then the options every save takes.
+template <class R, class... Own>
+constexpr auto note_input_record(std::string_view name, Own... own) {
+  const auto options = std::tuple(json::defaulted("tags", &R::tags).refusing_null(),
+                                  json::defaulted("allowDuplicate", &R::allow_duplicate).refusing_null(),
+                                  json::optional("assetDraftId", &R::asset_draft_id),
+                                  json::optional("editorDraft", &R::editor_draft));
+  const auto lead = [] {
+    if constexpr (R::kIsUpdate) {
+      return std::tuple(json::required("noteId", &R::note_id), json::required("deckId", &R::deck_id),
+                        json::required("revision", &R::revision));
+    } else {
+      return std::tuple(json::required("deckId", &R::deck_id));
+    }
+  }();
+  return std::apply([name](auto... fields) { return json::record<R>(name, fields...); },
+                    std::tuple_cat(lead, std::tuple(own...), options));
 }
-constexpr auto json_record(json::Tag<CreateClozeNoteInput>) {
-  using R = CreateClozeNoteInput;
-  return json::record<R>("CreateClozeCardNoteInput", json::required("deckId", &R::deck_id),
-                         json::required("clozeSource", &R::cloze_source),
-                         json::defaulted("clozeMode", &R::cloze_mode).refusing_null(),
-                         json::defaulted("tags", &R::tags).refusing_null(),
-                         json::defaulted("allowDuplicate", &R::allow_duplicate).refusing_null(),
-                         json::optional("assetDraftId", &R::asset_draft_id),
-                         json::optional("editorDraft", &R::editor_draft));
+
+template <bool kUpdate>
+constexpr auto json_record(json::Tag<BasicNoteInput<kUpdate>>) {
+  using R = BasicNoteInput<kUpdate>;
+  return note_input_record<R>(kUpdate ? "UpdateBasicCardNoteInput" : "CreateBasicCardNoteInput",
+                              json::defaulted("reverseEnabled", &R::reverse_enabled).refusing_null(),
+                              json::required("frontDoc", &R::front_doc), json::required("backDoc", &R::back_doc));
 }
-constexpr auto json_record(json::Tag<UpdateBasicNoteInput>) {
-  using R = UpdateBasicNoteInput;
-  return json::record<R>("UpdateBasicCardNoteInput", json::required("noteId", &R::note_id),
-                         json::required("deckId", &R::deck_id), json::required("revision", &R::revision),
-                         json::defaulted("reverseEnabled", &R::reverse_enabled).refusing_null(),
-                         json::required("frontDoc", &R::front_doc), json::required("backDoc", &R::back_doc),
-                         json::defaulted("tags", &R::tags).refusing_null(),
-                         json::defaulted("allowDuplicate", &R::allow_duplicate).refusing_null(),
-                         json::optional("assetDraftId", &R::asset_draft_id),
-                         json::optional("editorDraft", &R::editor_draft));
-}
-constexpr auto json_record(json::Tag<UpdateClozeNoteInput>) {
-  using R = UpdateClozeNoteInput;
-  return json::record<R>("UpdateClozeCardNoteInput", json::required("noteId", &R::note_id),
-                         json::required("deckId", &R::deck_id), json::required("revision", &R::revision),
-                         json::required("clozeSource", &R::cloze_source),
-                         json::defaulted("clozeMode", &R::cloze_mode).refusing_null(),
-                         json::defaulted("tags", &R::tags).refusing_null(),
-                         json::defaulted("allowDuplicate", &R::allow_duplicate).refusing_null(),
-                         json::optional("assetDraftId", &R::asset_draft_id),
-                         json::optional("editorDraft", &R::editor_draft));
+template <bool kUpdate>
+constexpr auto json_record(json::Tag<ClozeNoteInput<kUpdate>>) {
+  using R = ClozeNoteInput<kUpdate>;
+  return note_input_record<R>(kUpdate ? "UpdateClozeCardNoteInput" : "CreateClozeCardNoteInput",
+                              json::required("clozeSource", &R::cloze_source),
+                              json::defaulted("clozeMode", &R::cloze_mode).refusing_null());
 }
 
 using CreateCardNoteInput = std::variant<CreateBasicNoteInput, CreateClozeNoteInput>;

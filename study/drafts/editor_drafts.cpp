@@ -31,15 +31,6 @@ bool has_image_area(EditorDraftKind kind) { return kind == EditorDraftKind::kCar
 
 Result<std::int64_t> now_millis() { return read_clock(utc_now_millis); }
 
-Result<library::sqlite::ImmediateTransaction> begin(Connection& connection) {
-  auto transaction = library::sqlite::ImmediateTransaction::begin(connection);
-  if (!transaction) {
-    return fail(library::sqlite::database_error_at("database_operation_failed", "BEGIN IMMEDIATE",
-                                                   transaction.error().message));
-  }
-  return std::move(*transaction);
-}
-
 }  // namespace
 
 bool is_sensitive_key(std::string_view name) {
@@ -304,7 +295,7 @@ Result<EditorDraftDto> open_editor_draft(const library::Database& database, cons
     if (resumable) return touch_draft(connection, *resumable);
 
     const auto now = VARNEL_TRY(now_millis());
-    auto transaction = VARNEL_TRY(begin(connection));
+    auto transaction = VARNEL_TRY(library::sqlite::ImmediateTransaction::begin(connection));
     const auto id = VARNEL_TRY(library::generate_id(connection));
     std::optional<std::string> asset_draft;
     if (has_image_area(input.draft_kind)) {
@@ -385,7 +376,7 @@ Result<EditorDraftDto> save_editor_draft(const library::Database& database, Save
     const auto hash = hash_payload(text);
     const auto now = VARNEL_TRY(now_millis());
 
-    auto transaction = VARNEL_TRY(begin(connection));
+    auto transaction = VARNEL_TRY(library::sqlite::ImmediateTransaction::begin(connection));
     if (draft.asset_draft_id) VARNEL_TRY(ensure_draft_images(connection, images, *draft.asset_draft_id));
     VARNEL_TRY(connection.execute("DELETE FROM editor_draft_assets WHERE draft_id = ?1", input.draft_id));
     for (const auto& id : images) {
@@ -428,7 +419,7 @@ Result<void> commit_editor_draft(const library::Database& database, const Commit
     if (draft.state == "committed") return {};
     if (draft.state != "active" || draft.revision != input.revision) return changed_before_final_save();
     const auto now = VARNEL_TRY(now_millis());
-    auto transaction = VARNEL_TRY(begin(connection));
+    auto transaction = VARNEL_TRY(library::sqlite::ImmediateTransaction::begin(connection));
     if (draft.asset_draft_id) {
       const auto staged = VARNEL_TRY(connection.query_one<std::int64_t>(
           "SELECT COUNT(*) FROM assets WHERE draft_id = ?1 AND lifecycle_state = 'staged' AND deleted_at IS NULL",
@@ -461,7 +452,7 @@ Result<void> discard_editor_draft(const library::Database& database, const Disca
     };
     if (draft.revision != input.revision) return changed();
     const auto now = VARNEL_TRY(now_millis());
-    auto transaction = VARNEL_TRY(begin(connection));
+    auto transaction = VARNEL_TRY(library::sqlite::ImmediateTransaction::begin(connection));
     if (draft.asset_draft_id) {
       VARNEL_TRY(connection.execute(
           "UPDATE asset_drafts SET canceled_at = COALESCE(canceled_at, ?1), updated_at = ?1 WHERE id = ?2 AND "
