@@ -8,6 +8,7 @@
 #include "app/platform/runtime.hpp"
 #include "app/platform/study_zone.hpp"
 #include "library/database/database.hpp"
+#include "study/cards/duplicates.hpp"
 #include "study/cards/card_notes.hpp"
 #include "study/cards/presentation.hpp"
 #include "study/drafts/editor_drafts.hpp"
@@ -81,6 +82,8 @@ void register_study_content_commands(Router& router) {
   add<study, "commit_editor_draft">(router, study::drafts::commit_editor_draft, state<Database>("database"));
   add<study, "discard_editor_draft">(router, study::drafts::discard_editor_draft, state<Database>("database"));
   add<study, "list_editor_drafts">(router, study::drafts::list_editor_drafts, state<Database>("database"));
+
+  add<study, "find_duplicate_cards">(router, study::cards::find_duplicate_cards, database);
 }
 
 }  // namespace varnel::app::commands

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/foundation/entity_id.hpp"
+#include "library/database/database.hpp"
 #include "library/database/sqlite.hpp"
 #include "study/cards/tags.hpp"
 #include "study/content/text.hpp"
@@ -109,6 +110,46 @@ Result<void> fill_missing_duplicate_hashes(library::sqlite::Connection& connecti
                                   id));
   }
   return {};
+}
+
+Result<std::vector<DuplicateCardDto>> exact_duplicates(library::sqlite::Connection& connection, std::string_view deck_id,
+                                                       std::string_view hash, std::string_view normalized_question,
+                                                       std::string_view normalized_answer,
+                                                       const std::optional<std::string>& excluded_note_id,
+                                                       std::size_t limit) {
+  const auto rows = VARNEL_TRY((connection.query_all<std::string, std::string, std::string, std::string>(
+      "SELECT id, deck_id, front_text, back_text FROM notes WHERE deck_id = ?1 AND (duplicate_hash = ?2 OR "
+      "duplicate_hash = '') AND deleted_at IS NULL AND (?3 IS NULL OR id != ?3) ORDER BY updated_at DESC",
+      deck_id, hash, excluded_note_id)));
+  std::vector<DuplicateCardDto> found;
+  for (const auto& [id, deck, front_text, back_text] : rows) {
+    if (found.size() >= limit) break;
+    const auto [question, answer] = normalized_pair(front_text, back_text);
+    if (question == normalized_question && answer == normalized_answer) {
+      found.push_back({id, deck, front_text, back_text});
+    }
+  }
+  return found;
+}
+
+Result<std::vector<DuplicateCardDto>> find_duplicate_cards(const library::Database& database,
+                                                           const DuplicateCheckInput& input) {
+  VARNEL_TRY(validate_entity_id(input.deck_id, "deck"));
+  if (input.exclude_note_id) VARNEL_TRY(validate_entity_id(*input.exclude_note_id, "note"));
+  // The editor writes audio and video as these placeholders in the texts it sends.
+  const auto has_media = [](std::string_view text) {
+    return text.find("[Audio]") != std::string_view::npos || text.find("[Video]") != std::string_view::npos;
+  };
+  if (!duplicate_checkable(input.front_text, input.back_text) || has_media(input.front_text) ||
+      has_media(input.back_text)) {
+    return std::vector<DuplicateCardDto>();
+  }
+  const auto [question, answer] = normalized_pair(input.front_text, input.back_text);
+  const auto hash = duplicate_hash(question, answer);
+  return database.with_connection([&](library::sqlite::Connection& connection) {
+    return exact_duplicates(connection, input.deck_id, hash, question, answer, input.exclude_note_id,
+                            kDuplicateListLimit);
+  });
 }
 
 }  // namespace varnel::study::cards

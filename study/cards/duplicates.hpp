@@ -15,10 +15,14 @@
 
 #include "app/foundation/error.hpp"
 #include "app/foundation/json.hpp"
+#include "app/foundation/json_record.hpp"
 
-namespace varnel::library::sqlite {
+namespace varnel::library {
+class Database;
+namespace sqlite {
 class Connection;
 }
+}  // namespace varnel::library
 
 namespace varnel::study::cards {
 
@@ -66,5 +70,46 @@ Result<bool> has_exact_duplicate(library::sqlite::Connection& connection, std::s
 // written before fingerprints were stored) theirs, so that a duplicate check reads only the rows
 // that share the fingerprint instead of parsing every such note on every save.
 Result<void> fill_missing_duplicate_hashes(library::sqlite::Connection& connection, std::string_view deck_id);
+
+// ---------------------------------------------------------------------------------------------
+// The editor's warning before a save: notes of a deck with the same normalised texts
+
+struct DuplicateCheckInput {
+  std::string deck_id;
+  std::string front_text;
+  std::string back_text;
+  std::optional<std::string> exclude_note_id;
+};
+constexpr auto json_record(json::Tag<DuplicateCheckInput>) {
+  using R = DuplicateCheckInput;
+  return json::record<R>("DuplicateCheckInput", json::required("deckId", &R::deck_id),
+                         json::required("frontText", &R::front_text), json::required("backText", &R::back_text),
+                         json::optional("excludeNoteId", &R::exclude_note_id));
+}
+
+struct DuplicateCardDto {
+  std::string note_id;
+  std::string deck_id;
+  std::string front_text;
+  std::string back_text;
+};
+constexpr auto json_record(json::Tag<DuplicateCardDto>) {
+  using R = DuplicateCardDto;
+  return json::record<R>("DuplicateCardDto", json::required("noteId", &R::note_id),
+                         json::required("deckId", &R::deck_id), json::required("frontText", &R::front_text),
+                         json::required("backText", &R::back_text));
+}
+
+inline constexpr std::size_t kDuplicateListLimit = 20;
+
+// Live notes of the deck whose normalised texts equal the given ones, newest first, at most `limit`.
+Result<std::vector<DuplicateCardDto>> exact_duplicates(library::sqlite::Connection& connection, std::string_view deck_id,
+                                                       std::string_view hash, std::string_view normalized_question,
+                                                       std::string_view normalized_answer,
+                                                       const std::optional<std::string>& excluded_note_id,
+                                                       std::size_t limit);
+
+Result<std::vector<DuplicateCardDto>> find_duplicate_cards(const library::Database& database,
+                                                           const DuplicateCheckInput& input);
 
 }  // namespace varnel::study::cards

@@ -9,6 +9,7 @@
 
 #include "app/commands/declaration.hpp"
 #include "study/cards/card_notes.hpp"
+#include "study/cards/duplicates.hpp"
 #include "study/cards/presentation.hpp"
 #include "study/decks/deck_folders.hpp"
 #include "study/decks/decks.hpp"
@@ -38,7 +39,9 @@ inline constexpr auto kStudyContentCommands = declare(Owner::kStudyContent,
     command("delete_subject").takes(arg<JsonObject>("input")),
     command("discard_editor_draft").takes(arg<study::drafts::DiscardEditorDraftInput>("input")).returns<void>(),
     command("dismiss_subject_filing_review").takes(arg<JsonObject>("input")),
-    command("find_duplicate_cards").takes(arg<JsonObject>("input")),
+    command("find_duplicate_cards")
+        .takes(arg<study::cards::DuplicateCheckInput>("input"))
+        .returns<std::vector<study::cards::DuplicateCardDto>>(),
     command("generate_cards_from_template").takes(arg<JsonObject>("input")),
     command("get_card_mark_source").takes(arg<JsonObject>("input")),
     command("get_card_note").takes(arg<std::string>("noteId")).returns<study::cards::CardNoteDto>(),

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/commands/declarations/study_content.hpp"
@@ -227,6 +228,31 @@ TEST_F(CardNoteCommands, ArgumentsAndIdentifiersAreCheckedBeforeTheDatabase) {
   ASSERT_EQ(previews.size(), 2u);
   EXPECT_EQ(previews[1]["presentationKey"], "reverse");
   EXPECT_EQ(previews[1]["frontText"], "A");
+}
+
+TEST_F(CardNoteCommands, TheEditorIsWarnedOfNotesWithTheSameTextsNewestFirst) {
+  for (int i = 0; i < 25; ++i) {
+    library.exec("INSERT INTO notes (id, deck_id, front_doc, back_doc, front_text, back_text, created_at, updated_at) "
+                 "VALUES (printf('%032d', " + std::to_string(i) + "), '" + kDeck + "', '{}', '{}', ' Stra\u00dfe  X', "
+                 "'y', 0, " + std::to_string(i) + ")");
+  }
+  library.exec("UPDATE notes SET deleted_at = 1 WHERE id = printf('%032d', 24)");
+  const auto check = [&](const std::string& front, std::optional<std::string> exclude = std::nullopt) {
+    json::Value input = {{"deckId", kDeck}, {"frontText", front}, {"backText", "Y"}};
+    if (exclude) input["excludeNoteId"] = *exclude;
+    return ok("find_duplicate_cards", {{"input", input}});
+  };
+  auto found = check("stra\u00dfe x");
+  ASSERT_EQ(found.size(), 20u);
+  EXPECT_EQ(found[0]["noteId"], std::string(30, '0') + "23") << "newest live note first";
+  EXPECT_EQ(found[0]["frontText"], " Stra\u00dfe  X") << "stored texts, not normalised ones";
+  EXPECT_EQ(check("stra\u00dfe x", std::string(30, '0') + "23")[0]["noteId"], std::string(30, '0') + "22");
+  EXPECT_TRUE(check("STRASSE X").empty()) << "lower-casing does not fold the sharp s";
+  EXPECT_TRUE(check("stra\u00dfe x [Audio]").empty());
+  EXPECT_TRUE(check("   ").empty());
+  EXPECT_EQ(error_code(harness.call("find_duplicate_cards",
+                                    {{"input", {{"deckId", "x"}, {"frontText", ""}, {"backText", ""}}}})),
+            "invalid_identifier");
 }
 
 }  // namespace
