@@ -8,6 +8,7 @@
 #include "app/platform/runtime.hpp"
 #include "app/platform/study_zone.hpp"
 #include "library/database/database.hpp"
+#include "study/cards/tags.hpp"
 #include "study/cards/duplicates.hpp"
 #include "study/cards/card_notes.hpp"
 #include "study/cards/presentation.hpp"
@@ -84,6 +85,7 @@ void register_study_content_commands(Router& router) {
   add<study, "list_editor_drafts">(router, study::drafts::list_editor_drafts, state<Database>("database"));
 
   add<study, "find_duplicate_cards">(router, study::cards::find_duplicate_cards, database);
+  add<study, "bulk_tag_cards">(router, study::cards::bulk_tag_cards, database);
 }
 
 }  // namespace varnel::app::commands

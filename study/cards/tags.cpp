@@ -3,6 +3,11 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
+
+#include "app/foundation/clock.hpp"
+#include "app/foundation/entity_id.hpp"
+#include "library/database/database.hpp"
 #include "library/database/identifiers.hpp"
 #include "library/database/sqlite.hpp"
 #include "study/content/text.hpp"
@@ -109,6 +114,55 @@ Result<void> cleanup_unused_tags(library::sqlite::Connection& connection) {
       "DELETE FROM tags WHERE NOT EXISTS (SELECT 1 FROM note_tags WHERE note_tags.tag_id = tags.id) "
       "AND NOT EXISTS (SELECT 1 FROM review_event_tag_attributions a WHERE a.tag_id = tags.id)"));
   return {};
+}
+
+Result<std::vector<std::string>> validate_note_ids_for_action(std::vector<std::string> note_ids, std::size_t limit,
+                                                              std::string_view action) {
+  for (const auto& id : note_ids) VARNEL_TRY(validate_entity_id(id, "note"));
+  std::sort(note_ids.begin(), note_ids.end());
+  note_ids.erase(std::unique(note_ids.begin(), note_ids.end()), note_ids.end());
+  if (note_ids.empty()) return fail("no_cards_selected", "Select at least one card first.");
+  if (note_ids.size() > limit) {
+    return fail("too_many_cards_selected",
+                std::string(action) + " at most " + std::to_string(limit) + " cards at one time.");
+  }
+  return note_ids;
+}
+
+Result<void> ensure_active_note(library::sqlite::Connection& connection, std::string_view note_id) {
+  const auto active = VARNEL_TRY(connection.query_one<std::int64_t>(
+      "SELECT EXISTS(SELECT 1 FROM notes n JOIN decks d ON d.id = n.deck_id WHERE n.id = ?1 AND n.deleted_at IS NULL "
+      "AND d.deleted_at IS NULL AND d.archived_at IS NULL)",
+      note_id));
+  if (active.value_or(0) == 0) return fail("card_not_found", "A selected flashcard no longer exists.");
+  return {};
+}
+
+Result<BulkActionResultDto> bulk_tag_cards(const library::Database& database, const BulkTagCardsInput& input) {
+  const auto note_ids = VARNEL_TRY(validate_note_ids_for_action(input.note_ids, 10'000, "Change tags on"));
+  const auto tags = VARNEL_TRY(validate_tags(input.tags));
+  if (tags.empty()) return fail("no_tags_selected", "Add at least one tag to apply or remove.");
+  const bool add = input.mode == "add";
+  if (!add && input.mode != "remove") {
+    return fail("invalid_tag_change_mode", "Choose whether to add or remove the selected tags.");
+  }
+  return database.with_connection([&](library::sqlite::Connection& connection) -> Result<BulkActionResultDto> {
+    auto transaction = VARNEL_TRY(library::sqlite::ImmediateTransaction::begin(connection));
+    const auto now = VARNEL_TRY(read_clock(utc_now_millis));
+    const auto tag_ids =
+        add ? VARNEL_TRY(resolve_tag_ids(connection, tags, now)) : VARNEL_TRY(find_existing_tag_ids(connection, tags));
+    for (const auto& note_id : note_ids) {
+      VARNEL_TRY(ensure_active_note(connection, note_id));
+      for (const auto& tag_id : tag_ids) {
+        VARNEL_TRY(connection.execute(add ? "INSERT OR IGNORE INTO note_tags (note_id, tag_id) VALUES (?1, ?2)"
+                                          : "DELETE FROM note_tags WHERE note_id = ?1 AND tag_id = ?2",
+                                      note_id, tag_id));
+      }
+    }
+    VARNEL_TRY(cleanup_unused_tags(connection));
+    VARNEL_TRY(transaction.commit());
+    return BulkActionResultDto{static_cast<std::int64_t>(note_ids.size())};
+  });
 }
 
 }  // namespace varnel::study::cards

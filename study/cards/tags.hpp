@@ -12,10 +12,14 @@
 #include <vector>
 
 #include "app/foundation/error.hpp"
+#include "app/foundation/json_record.hpp"
 
-namespace varnel::library::sqlite {
+namespace varnel::library {
+class Database;
+namespace sqlite {
 class Connection;
 }
+}  // namespace varnel::library
 
 namespace varnel::study::cards {
 
@@ -45,5 +49,38 @@ Result<std::vector<std::string>> find_existing_tag_ids(library::sqlite::Connecti
 Result<void> replace_note_tags(library::sqlite::Connection& connection, std::string_view note_id,
                                const std::vector<ValidatedTag>& tags, std::int64_t now);
 Result<void> cleanup_unused_tags(library::sqlite::Connection& connection);
+
+// ---------------------------------------------------------------------------------------------
+// Notes chosen in the card browser
+
+// The distinct ids, ascending; each must be an identifier, and there must be 1 to `limit` of them.
+// `action` begins the refusal of too many ("Change tags on at most 10000 cards at one time.").
+Result<std::vector<std::string>> validate_note_ids_for_action(std::vector<std::string> note_ids, std::size_t limit,
+                                                              std::string_view action);
+// "card_not_found" unless the note is live in a live, unarchived deck.
+Result<void> ensure_active_note(library::sqlite::Connection& connection, std::string_view note_id);
+
+struct BulkTagCardsInput {
+  std::vector<std::string> note_ids;
+  std::vector<std::string> tags;
+  std::string mode;  // "add" or "remove"
+};
+inline constexpr std::string_view kTagChangeModes[] = {"add", "remove"};
+constexpr auto json_record(json::Tag<BulkTagCardsInput>) {
+  using R = BulkTagCardsInput;
+  return json::record<R>("BulkTagCardsInput", json::required("noteIds", &R::note_ids), json::required("tags", &R::tags),
+                         json::required("mode", &R::mode).validated_one_of(kTagChangeModes));
+}
+struct BulkActionResultDto {
+  std::int64_t affected_count = 0;
+};
+constexpr auto json_record(json::Tag<BulkActionResultDto>) {
+  using R = BulkActionResultDto;
+  return json::record<R>("BulkActionResultDto", json::required("affectedCount", &R::affected_count));
+}
+
+// Adds the tags to, or removes them from, every selected note in one transaction. Tagging is not
+// an edit: the notes' revisions and times stay.
+Result<BulkActionResultDto> bulk_tag_cards(const library::Database& database, const BulkTagCardsInput& input);
 
 }  // namespace varnel::study::cards

@@ -11,6 +11,7 @@
 #include "study/cards/card_notes.hpp"
 #include "study/cards/duplicates.hpp"
 #include "study/cards/presentation.hpp"
+#include "study/cards/tags.hpp"
 #include "study/decks/deck_folders.hpp"
 #include "study/decks/decks.hpp"
 #include "study/drafts/editor_drafts.hpp"
@@ -21,7 +22,9 @@ inline constexpr auto kStudyContentCommands = declare(Owner::kStudyContent,
     command("analyze_bulk_cards").takes(arg<JsonObject>("input")),
     command("apply_schedule_action"),
     command("bulk_create_cards").takes(arg<JsonObject>("input")),
-    command("bulk_tag_cards").takes(arg<JsonObject>("input")),
+    command("bulk_tag_cards")
+        .takes(arg<study::cards::BulkTagCardsInput>("input"))
+        .returns<study::cards::BulkActionResultDto>(),
     command("check_practice_question_answer"),
     command("commit_editor_draft").takes(arg<study::drafts::CommitEditorDraftInput>("input")).returns<void>(),
     command("complete_practice_session").takes(arg<std::string>("sessionId")),

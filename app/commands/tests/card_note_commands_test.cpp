@@ -255,5 +255,33 @@ TEST_F(CardNoteCommands, TheEditorIsWarnedOfNotesWithTheSameTextsNewestFirst) {
             "invalid_identifier");
 }
 
+TEST_F(CardNoteCommands, BulkTaggingChangesEveryNoteOrNone) {
+  const std::string a = ok("create_card_note", {{"input", basic(doc("Q1"), doc("A"), false)}})["noteId"];
+  const std::string b = ok("create_card_note", {{"input", basic(doc("Q2"), doc("A"), false)}})["noteId"];
+  const auto tag = [&](json::Value ids, json::Value tags, const std::string& mode) {
+    return harness.call("bulk_tag_cards", {{"input", {{"noteIds", ids}, {"tags", tags}, {"mode", mode}}}});
+  };
+  auto added = tag({a, b, a}, {"chemistry", "BIOLOGY"}, "add");
+  ASSERT_TRUE(added.resolved) << added.value.dump();
+  EXPECT_EQ(added.value, json::Value({{"affectedCount", 2}}));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM note_tags"), 6) << "Biology and cell Biology from the saves, chemistry added";
+  EXPECT_EQ(count("SELECT COUNT(*) FROM tags WHERE name = 'Biology'"), 1) << "an existing tag keeps its display name";
+  EXPECT_EQ(count("SELECT COUNT(*) FROM notes WHERE revision = 1"), 2) << "tagging is not an edit";
+
+  library.exec("UPDATE notes SET deleted_at = 1 WHERE id = '" + b + "'");
+  EXPECT_EQ(error_code(tag({a, b}, {"chemistry"}, "remove")), "card_not_found");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM note_tags nt JOIN tags t ON t.id = nt.tag_id WHERE t.name = 'chemistry'"), 2);
+  ASSERT_TRUE(tag({a}, {"chemistry", "never used"}, "remove").resolved);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM note_tags nt JOIN tags t ON t.id = nt.tag_id WHERE t.name = 'chemistry'"), 1);
+
+  EXPECT_EQ(error_code(tag(json::Value::array(), {"x"}, "add")), "no_cards_selected");
+  EXPECT_EQ(error_code(tag({a}, json::Value::array(), "add")), "no_tags_selected");
+  EXPECT_EQ(error_code(tag({a}, {"x"}, "Add")), "invalid_tag_change_mode");
+  json::Value many = json::Value::array();
+  for (int i = 0; i <= 10'000; ++i) many.push_back(std::string(26, '0') + std::to_string(100000 + i));
+  EXPECT_EQ(tag(many, {"x"}, "add").command_error(),
+            CommandError("too_many_cards_selected", "Change tags on at most 10000 cards at one time."));
+}
+
 }  // namespace
 }  // namespace varnel::app::commands
