@@ -8,10 +8,10 @@
 #include "app/platform/runtime.hpp"
 #include "app/platform/study_zone.hpp"
 #include "library/database/database.hpp"
-#include "study/cards/tags.hpp"
-#include "study/cards/duplicates.hpp"
 #include "study/cards/card_notes.hpp"
+#include "study/cards/duplicates.hpp"
 #include "study/cards/presentation.hpp"
+#include "study/cards/tags.hpp"
 #include "study/drafts/editor_drafts.hpp"
 
 namespace varnel::app::commands {
@@ -78,12 +78,11 @@ void register_study_content_commands(Router& router) {
   add<study, "update_card_note">(router, study::cards::update_card_note, database);
   add<study, "get_card_note">(router, study::cards::get_card_note, database);
   add<study, "preview_card_draft">(router, study::cards::preview_card_draft);
-  add<study, "open_editor_draft">(router, study::drafts::open_editor_draft, state<Database>("database"));
-  add<study, "save_editor_draft">(router, study::drafts::save_editor_draft, state<Database>("database"));
-  add<study, "commit_editor_draft">(router, study::drafts::commit_editor_draft, state<Database>("database"));
-  add<study, "discard_editor_draft">(router, study::drafts::discard_editor_draft, state<Database>("database"));
-  add<study, "list_editor_drafts">(router, study::drafts::list_editor_drafts, state<Database>("database"));
-
+  add<study, "open_editor_draft">(router, study::drafts::open_editor_draft, database);
+  add<study, "save_editor_draft">(router, study::drafts::save_editor_draft, database);
+  add<study, "commit_editor_draft">(router, study::drafts::commit_editor_draft, database);
+  add<study, "discard_editor_draft">(router, study::drafts::discard_editor_draft, database);
+  add<study, "list_editor_drafts">(router, study::drafts::list_editor_drafts, database);
   add<study, "find_duplicate_cards">(router, study::cards::find_duplicate_cards, database);
   add<study, "bulk_tag_cards">(router, study::cards::bulk_tag_cards, database);
 }
